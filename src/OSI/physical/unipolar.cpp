@@ -1,0 +1,1 @@
+#include "OSI/physical/unipolar.h"

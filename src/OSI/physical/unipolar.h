@@ -1,0 +1,2 @@
+// unipolar.h: unipolar line coding on the physical layer. Nothing is defined here yet.
+#pragma once

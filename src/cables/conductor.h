@@ -1,0 +1,33 @@
+// conductor.h: one electrical conductor of a cable.
+// A conductor has P ports and lives in cycles ended by step(). The calling contract per cycle:
+// step(), then exactly P calls of set_voltage(), then any number of reads, then step() again.
+// A new conductor stands at the end of a cycle (every port counted as set, all at 0 V). Every
+// breach stops the process with an assertion. Nothing here allocates after construction.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class Conductor {
+public:
+    static constexpr int history_length = 1000;
+
+    explicit Conductor(int ports); // `ports` must not be negative
+
+    void step();                         // ends the cycle and moves to the next sample
+    void set_voltage(int port, float U); // applies U at `port` and rewrites the current sample
+    float voltage(float U);              // U minus a third of the current sample
+    float voltage(int port);             // the voltage at `port` minus a third of the current sample
+    void draw_graph_view();              // the history as a sparkline, into the current window
+
+    // Read-only views of the history, for views and tests.
+    const std::array<float, history_length>& history() const { return voltages; }
+    int history_index() const { return voltages_index; }
+
+private:
+    std::vector<float> port_voltage;
+    std::array<float, history_length> voltages{};
+    int voltages_index = 0;
+    std::uint64_t DEBUG_port_voltages_set;
+};

@@ -1,0 +1,157 @@
+// main.cpp: the application shell: window, contexts, frame loop, shutdown.
+
+#include "gui/imnodes.h"
+#include "gui/implot.h"
+#include "main/update_world.h"
+#include "world/world.h"
+
+#include "imgui.h"
+#include "imgui_impl_opengl3.h"
+#include "imgui_impl_sdl2.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <ctime>
+#include <iostream>
+
+namespace {
+constexpr int base_width = 1280;
+constexpr int base_height = 720;
+constexpr Uint32 minimised_sleep_ms = 10;
+} // namespace
+
+int main(int, char**) {
+    //-------------------------------------------------------------------------
+    // Start-up
+    //-------------------------------------------------------------------------
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        std::cout << "Error: " << SDL_GetError() << std::endl;
+        return -1;
+    }
+
+    const char* glsl_version = "#version 130";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+
+    const float main_scale = ImGui_ImplSDL2_GetContentScaleForDisplay(0);
+    const SDL_WindowFlags window_flags =
+        SDL_WindowFlags(SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Window* window = SDL_CreateWindow("Dear ImGui SDL2+OpenGL3 example", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, int(float(base_width) * main_scale),
+                                          int(float(base_height) * main_scale), window_flags);
+    if (window == nullptr) {
+        std::cout << "Error: SDL_CreateWindow(): " << SDL_GetError() << std::endl;
+        return -1;
+    }
+    SDL_GLContext gl_context = SDL_GL_CreateContext(window);
+    if (gl_context == nullptr) {
+        std::cout << "Error: SDL_GL_CreateContext(): " << SDL_GetError() << std::endl;
+        return -1;
+    }
+    SDL_GL_MakeCurrent(window, gl_context);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
+#ifdef IMGUI_HAS_DOCK
+    io.ConfigFlags |= ImGuiConfigFlags_DockingEnable;
+#endif
+#ifdef IMGUI_HAS_VIEWPORT
+    io.ConfigFlags |= ImGuiConfigFlags_ViewportsEnable;
+#endif
+
+    ImNodes::CreateContext();
+    ImPlot::CreateContext();
+
+    ImGui::StyleColorsLight();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.ScaleAllSizes(main_scale);
+    style.FontScaleDpi = main_scale;
+#ifdef IMGUI_HAS_VIEWPORT
+    io.ConfigDpiScaleFonts = true;
+    io.ConfigDpiScaleViewports = true;
+    // Platform windows look like the main one: square corners, opaque background.
+    if (io.ConfigFlags & ImGuiConfigFlags_ViewportsEnable) {
+        style.WindowRounding = 0.0f;
+        style.Colors[ImGuiCol_WindowBg].w = 1.0f;
+    }
+#endif
+
+    ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
+    ImGui_ImplOpenGL3_Init(glsl_version);
+
+    const ImVec4 clear_color = ImVec4(0.45f, 0.55f, 0.60f, 1.00f);
+    long last_step_time = long(clock());
+    bool done = false;
+
+    //-------------------------------------------------------------------------
+    // Frame loop
+    //-------------------------------------------------------------------------
+    while (!done) {
+        if (update_world(last_step_time)) {
+            last_step_time = long(clock());
+            std::cout << "STEP!" << std::endl;
+            World::step();
+        }
+
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT) done = true;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window))
+                done = true;
+        }
+
+        if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) {
+            SDL_Delay(minimised_sleep_ms);
+            continue;
+        }
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        World::draw_gui();
+        ImGui::Render();
+
+        glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
+        glClearColor(clear_color.x * clear_color.w, clear_color.y * clear_color.w, clear_color.z * clear_color.w,
+                     clear_color.w);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+#ifdef IMGUI_HAS_VIEWPORT
+        if (io.ConfigFlags & ImGuiConfigFlags_ViewportsEnable) {
+            SDL_Window* backup_current_window = SDL_GL_GetCurrentWindow();
+            SDL_GLContext backup_current_context = SDL_GL_GetCurrentContext();
+            ImGui::UpdatePlatformWindows();
+            ImGui::RenderPlatformWindowsDefault(nullptr, nullptr);
+            SDL_GL_MakeCurrent(backup_current_window, backup_current_context);
+        }
+#endif
+        SDL_GL_SwapWindow(window);
+    }
+
+    //-------------------------------------------------------------------------
+    // Shutdown
+    //-------------------------------------------------------------------------
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    ImNodes::DestroyContext();
+    ImPlot::DestroyContext();
+    SDL_GL_DeleteContext(gl_context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

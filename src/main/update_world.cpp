@@ -1,0 +1,16 @@
+#include "main/update_world.h"
+
+#include "world/world.h"
+
+#include <cstdint>
+
+bool tick_due(long now, long last_update_time, float sim_speed_ms) {
+    const float sim_seconds = float(std::int64_t(now) - std::int64_t(last_update_time)) * sim_speed_ms;
+    const float sim_ms = sim_seconds / 1000.0f;
+    return sim_ms > 1.0f;
+}
+
+bool update_world(long last_update_time) {
+    const float sim_speed_ms = World::simulation_speed();
+    return tick_due(long(clock()), last_update_time, sim_speed_ms);
+}

@@ -1,0 +1,11 @@
+// update_world.h: the tick test of the frame loop.
+#pragma once
+
+#include <ctime>
+
+// True when the processor time used since `last_update_time` (a clock() reading), scaled by the
+// simulation speed, exceeds one millisecond. Reads the clock and the speed; changes nothing.
+bool update_world(long last_update_time);
+
+// The same test on given readings: `now` and `last_update_time` in clock() units (1/1,000,000 s).
+bool tick_due(long now, long last_update_time, float sim_speed_ms);

@@ -1,0 +1,266 @@
+// world.cpp: the world's state, the operations on it and the windows that show it.
+//
+// Index of this file:
+// [SECTION] State
+// [SECTION] Identifiers
+// [SECTION] Entering nodes, ports and links
+// [SECTION] Inspection
+// [SECTION] Ticks
+// [SECTION] Windows
+// [SECTION] Computers
+// [SECTION] Read-only views
+
+#include "world/world.h"
+#include "world/world_internal.h"
+
+#include "cables/cables.h"
+#include "gui/imnodes.h"
+#include "world/cable.h"
+#include "world/computer.h"
+#include "world/node.h"
+
+#include "imgui.h"
+
+#include <cassert>
+#include <climits>
+#include <iostream>
+#include <map>
+#include <variant>
+#include <vector>
+
+//-----------------------------------------------------------------------------
+// [SECTION] State
+//-----------------------------------------------------------------------------
+// Declared in this order so that they are released in the reverse one: the inspected node's
+// reference first, the lookup table (and with it every node) last.
+
+namespace Lookup_table {
+// A node entry owns its node; a port entry refers to the node that owns the port.
+using Entry = std::variant<std::shared_ptr<Node>, std::weak_ptr<Node>>;
+
+// std::map keeps its iterators valid on insertion, which the node walk relies on.
+std::map<int, Entry> nodes_table;
+std::map<int, int> links; // output pin -> input pin
+std::weak_ptr<Node> inspected_node;
+float simulation_speed = 1.0f;
+
+// Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
+std::vector<int> node_keys;
+
+void step_nodes();
+void draw_nodes();
+void draw_links();
+} // namespace Lookup_table
+
+namespace {
+int id = 0; // the identifier counter; the last value issued
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Identifiers
+//-----------------------------------------------------------------------------
+
+int World::generate_id() {
+    assert(id < INT_MAX && "The identifier space is exhausted");
+    ++id;
+    std::cout << "id: " << id << std::endl;
+    return id;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Entering nodes, ports and links
+//-----------------------------------------------------------------------------
+
+int World::add_node(std::shared_ptr<Node> n) {
+    const int key = generate_id();
+    Lookup_table::nodes_table.emplace(key, std::move(n));
+    return key;
+}
+
+namespace {
+int add_port_entry(std::weak_ptr<Node> owner) {
+    const int key = World::generate_id();
+    Lookup_table::nodes_table.emplace(key, std::move(owner));
+    return key;
+}
+} // namespace
+
+int World::add_port(std::weak_ptr<Computer> n) { return add_port_entry(std::weak_ptr<Node>(n)); }
+
+int World::add_port(std::weak_ptr<Cable> n) { return add_port_entry(std::weak_ptr<Node>(n)); }
+
+void World::add_link(int computer_port, int cable_port) {
+    auto& links = Lookup_table::links;
+    // The link table is keyed by output pin, so the link into an input pin is found by a walk.
+    for (auto it = links.begin(); it != links.end(); ++it)
+        if (it->second == cable_port) {
+            links.erase(it);
+            break;
+        }
+    links.insert_or_assign(computer_port, cable_port);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Inspection
+//-----------------------------------------------------------------------------
+
+void World::set_inspect_node(int id) {
+    assert(Lookup_table::nodes_table.contains(id));
+    // A port entry owns nothing: std::get throws and the inspected node stays as it was.
+    Lookup_table::inspected_node = std::get<std::shared_ptr<Node>>(Lookup_table::nodes_table.at(id));
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Ticks
+//-----------------------------------------------------------------------------
+
+void Lookup_table::step_nodes() {
+    for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
+        const Entry entry = it->second; // a node entry's copy keeps the node alive while it steps
+        if (auto node = std::get_if<std::shared_ptr<Node>>(&entry))
+            (*node)->step();
+        else if (!std::holds_alternative<std::weak_ptr<Node>>(entry))
+            assert(false);
+    }
+}
+
+void World::step() { Lookup_table::step_nodes(); }
+
+float World::simulation_speed() { return Lookup_table::simulation_speed; }
+
+float World::drive_voltage(int cable_port) {
+    for (const auto& [output_pin, input_pin] : Lookup_table::links) {
+        if (input_pin != cable_port) continue;
+        const auto entry = Lookup_table::nodes_table.find(output_pin);
+        if (entry == Lookup_table::nodes_table.end()) return 0.0f;
+        const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry->second);
+        const auto computer = owner ? std::dynamic_pointer_cast<Computer>(owner->lock()) : nullptr;
+        return computer ? computer->output_voltage(output_pin) : 0.0f;
+    }
+    return 0.0f;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Windows
+//-----------------------------------------------------------------------------
+
+void Lookup_table::draw_nodes() {
+    for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
+        const Entry entry = it->second; // a node entry's copy keeps the node alive while it draws
+        if (auto node = std::get_if<std::shared_ptr<Node>>(&entry)) {
+            (*node)->draw_node();
+            const int node_id = ImNodes::GetLastNodeId();
+            if (node_id >= int(node_keys.size())) node_keys.resize(size_t(node_id) + 1, 0);
+            if (node_id >= 0) node_keys[size_t(node_id)] = it->first;
+        } else if (!std::holds_alternative<std::weak_ptr<Node>>(entry)) {
+            assert(false);
+        }
+    }
+}
+
+void Lookup_table::draw_links() {
+    for (const auto& [output_pin, input_pin] : links) ImNodes::Link(output_pin, output_pin, input_pin);
+}
+
+namespace {
+void draw_add_nodes() {
+    ImGui::Begin("Add Nodes", nullptr, ImGuiWindowFlags_None);
+    ImGui::Text("Add Computers:");
+    if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
+    ImGui::Text("Add Cables:");
+    Cables::draw_cable_buttons();
+    float& speed = Lookup_table::simulation_speed;
+    ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);
+    // Typed entry accepts any number; the tick clock needs one that is not negative (nor NaN).
+    if (!(speed > 0.0f)) speed = 0.0f;
+    ImGui::End();
+}
+} // namespace
+
+void draw_nodes() {
+    ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
+    ImNodes::BeginNodeEditor();
+    Lookup_table::draw_nodes();
+    ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft, nullptr, nullptr);
+    Lookup_table::draw_links();
+    ImNodes::EndNodeEditor();
+    ImGui::End();
+
+    int start_attr = 0, end_attr = 0;
+    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr)) World::add_link(start_attr, end_attr);
+}
+
+void draw_inspect_node() {
+    ImGui::Begin("Inspect Node", nullptr, ImGuiWindowFlags_None);
+    if (auto node = Lookup_table::inspected_node.lock())
+        node->inspect();
+    else
+        ImGui::Text("No node to inspect");
+    ImGui::End();
+}
+
+namespace {
+// A left click on a node in "World View" makes it the inspected node; empty canvas changes nothing.
+void pick_inspected_node() {
+    int node_id = 0;
+    if (!ImNodes::IsNodeHovered(&node_id) || !ImGui::IsMouseClicked(ImGuiMouseButton_Left)) return;
+    const int key = World::Internal::key_of_node(node_id);
+    if (key != 0) World::set_inspect_node(key);
+}
+} // namespace
+
+void World::draw_gui() {
+    draw_add_nodes();
+    draw_nodes();
+    draw_inspect_node();
+    pick_inspected_node();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Computers
+//-----------------------------------------------------------------------------
+
+void add_computer() {
+    const int n = World::generate_id();
+    std::shared_ptr<Node> computer = std::make_shared<Computer>(n);
+    Lookup_table::nodes_table.emplace(n, std::move(computer));
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Read-only views
+//-----------------------------------------------------------------------------
+
+namespace World::Internal {
+Entry entry_at(int key) {
+    const auto it = Lookup_table::nodes_table.find(key);
+    if (it == Lookup_table::nodes_table.end()) return Entry::none;
+    return std::holds_alternative<std::shared_ptr<Node>>(it->second) ? Entry::node : Entry::port;
+}
+
+std::shared_ptr<Node> node_at(int key) {
+    const auto it = Lookup_table::nodes_table.find(key);
+    if (it == Lookup_table::nodes_table.end()) return nullptr;
+    if (auto node = std::get_if<std::shared_ptr<Node>>(&it->second)) return *node;
+    return std::get<std::weak_ptr<Node>>(it->second).lock();
+}
+
+std::vector<int> keys() {
+    std::vector<int> result;
+    result.reserve(Lookup_table::nodes_table.size());
+    for (const auto& entry : Lookup_table::nodes_table) result.push_back(entry.first);
+    return result;
+}
+
+const std::map<int, int>& links() { return Lookup_table::links; }
+
+std::shared_ptr<Node> inspected_node() { return Lookup_table::inspected_node.lock(); }
+
+int last_id() { return id; }
+
+int key_of_node(int node_id) {
+    const auto& keys = Lookup_table::node_keys;
+    return node_id >= 0 && node_id < int(keys.size()) ? keys[size_t(node_id)] : 0;
+}
+
+void set_simulation_speed(float speed) { Lookup_table::simulation_speed = speed; }
+} // namespace World::Internal
