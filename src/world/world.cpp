@@ -163,7 +163,17 @@ void Lookup_table::draw_links() {
 }
 
 namespace {
+// Where a window first opens, as fractions of the main viewport's work area, so that a first run
+// shows the three windows side by side; afterwards imgui.ini keeps what the user made of them.
+void first_use_layout(ImVec2 pos, ImVec2 size) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    const ImVec2 origin = viewport->WorkPos, extent = viewport->WorkSize;
+    ImGui::SetNextWindowPos(ImVec2(origin.x + pos.x * extent.x, origin.y + pos.y * extent.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(size.x * extent.x, size.y * extent.y), ImGuiCond_FirstUseEver);
+}
+
 void draw_add_nodes() {
+    first_use_layout(ImVec2(0.01f, 0.01f), ImVec2(0.24f, 0.40f));
     ImGui::Begin("Add Nodes", nullptr, ImGuiWindowFlags_None);
     ImGui::Text("Add Computers:");
     if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
@@ -178,6 +188,7 @@ void draw_add_nodes() {
 } // namespace
 
 void draw_nodes() {
+    first_use_layout(ImVec2(0.26f, 0.01f), ImVec2(0.73f, 0.98f));
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
@@ -191,6 +202,7 @@ void draw_nodes() {
 }
 
 void draw_inspect_node() {
+    first_use_layout(ImVec2(0.01f, 0.42f), ImVec2(0.24f, 0.57f));
     ImGui::Begin("Inspect Node", nullptr, ImGuiWindowFlags_None);
     if (auto node = Lookup_table::inspected_node.lock())
         node->inspect();
