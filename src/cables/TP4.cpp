@@ -44,6 +44,15 @@ void TP4::draw_node() {
     ImNodes::EndNode();
 }
 
+void TP4::draw_sparklines() {
+    for (int i = 0; i < conductor_count; ++i) {
+        ImGui::PushID(i); // every sparkline has the same plot label
+        ImGui::Text("Conductor %d", i + 1);
+        conductor[size_t(i)].draw_graph_view();
+        ImGui::PopID();
+    }
+}
+
 void TP4::step() {
     for (Conductor& c : conductor) c.step();
     // Port j of the cable is port j of every conductor. A cable without ports sets nothing, and

@@ -27,6 +27,10 @@ public:
     void step() override;
     ~TP4() override = default;
 
+    // The four conductors' sparklines, one line each labelled "Conductor 1" to "Conductor 4",
+    // into the current window (the node's hover tooltip).
+    void draw_sparklines();
+
     // Read-only views, for views and tests.
     const std::vector<int>& port_ids() const { return ports; }
     int node_id() const { return id; }

@@ -13,6 +13,7 @@
 #include "world/world.h"
 #include "world/world_internal.h"
 
+#include "cables/TP4.h"
 #include "cables/cables.h"
 #include "gui/imnodes.h"
 #include "world/cable.h"
@@ -187,6 +188,26 @@ void draw_add_nodes() {
 }
 } // namespace
 
+namespace {
+constexpr float sparkline_width_em = 24.0f;
+
+// Hovering a twisted-pair cable shows what its conductors carried over the last ticks.
+void show_hovered_cable() {
+    int node_id = 0;
+    if (!ImNodes::IsNodeHovered(&node_id)) return;
+    const auto it = Lookup_table::nodes_table.find(World::Internal::key_of_node(node_id));
+    if (it == Lookup_table::nodes_table.end()) return;
+    const auto* node = std::get_if<std::shared_ptr<Node>>(&it->second);
+    auto* cable = node ? dynamic_cast<Cables::TP4*>(node->get()) : nullptr;
+    if (!cable) return;
+    // The sparklines take the available width, which an auto-sized tooltip does not have.
+    ImGui::SetNextWindowSize(ImVec2(ImGui::GetFontSize() * sparkline_width_em, 0.0f));
+    ImGui::BeginTooltip();
+    cable->draw_sparklines();
+    ImGui::EndTooltip();
+}
+} // namespace
+
 void draw_nodes() {
     first_use_layout(ImVec2(0.26f, 0.01f), ImVec2(0.73f, 0.98f));
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
@@ -199,6 +220,7 @@ void draw_nodes() {
 
     int start_attr = 0, end_attr = 0;
     if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr)) World::add_link(start_attr, end_attr);
+    show_hovered_cable();
 }
 
 void draw_inspect_node() {

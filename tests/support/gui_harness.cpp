@@ -54,13 +54,24 @@ Gui::~Gui() {
     ImGui::DestroyContext(m_ctx);
 }
 
-void Gui::frame() {
+void Gui::frame() { run_frame(false); }
+
+std::string Gui::frame_text() { return run_frame(true); }
+
+std::string Gui::run_frame(bool log_text) {
     ImGui::SetCurrentContext(m_ctx);
     ImNodes::SetCurrentContext(m_nodes);
     ImPlot::SetCurrentContext(m_plot);
     m_pending.clear();
     ImGui::NewFrame();
+    if (log_text) ImGui::LogToBuffer();
     if (m_body) m_body();
+    std::string text;
+    if (log_text) {
+        text = m_ctx->LogBuffer.c_str();
+        m_ctx->LogBuffer.clear();
+        ImGui::LogFinish();
+    }
     ImGui::Render();
     // No renderer serves texture requests here: take them as served, as a backend would.
     for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
@@ -69,6 +80,7 @@ void Gui::frame() {
             tex->SetStatus(tex->Status == ImTextureStatus_WantDestroy ? ImTextureStatus_Destroyed : ImTextureStatus_OK);
     }
     m_items.swap(m_pending);
+    return text;
 }
 
 void Gui::frames(int count) {

@@ -44,6 +44,9 @@ public:
     // Runs one frame (NewFrame, the body, Render). Items seen in it replace those of the last one.
     void frame();
     void frames(int count);
+    // Runs one frame with ImGui's text log on and returns every text it rendered (titles, labels,
+    // texts), line by line in submission order. Clipping is off for that frame.
+    std::string frame_text();
 
     // Raw input, taken by the next frame.
     void mouse_move(ImVec2 pos);
@@ -73,6 +76,8 @@ public:
     void on_item_info(ImGuiID id, const char* label);
 
 private:
+    std::string run_frame(bool log_text);
+
     std::function<void()> m_body;
     ImGuiContext* m_ctx = nullptr;
     ImNodesContext* m_nodes = nullptr;
