@@ -33,7 +33,7 @@ struct ImPlotNextItemData {
 struct ImPlotPlot {
     ImGuiID ID = 0;
     double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
-    bool JustCreated = true; // first frame this ID is seen: ImPlotCond_Once applies
+    bool JustCreated = true;  // first frame this ID is seen: ImPlotCond_Once applies
     bool SetupLocked = false; // an item was plotted: no more Setup*() this frame
     int ItemCount = 0;        // items plotted this frame, to pick automatic colours
     ImRect FrameRect;
