@@ -56,7 +56,7 @@ void ImPlot::PushStyleVar(ImPlotStyleVar idx, const ImVec2& val) {
     IM_ASSERT(GImPlot != nullptr && "No current ImPlot context");
     IM_ASSERT(idx == ImPlotStyleVar_PlotPadding && "Unknown ImVec2 style variable");
     ImPlotContext& gp = *GImPlot;
-    gp.StyleModifiers.push_back({idx, gp.Style.PlotPadding});
+    gp.StyleModifiers.push_back(gp.Style.PlotPadding);
     gp.Style.PlotPadding = val;
 }
 
@@ -65,7 +65,7 @@ void ImPlot::PopStyleVar(int count) {
     ImPlotContext& gp = *GImPlot;
     IM_ASSERT(count <= gp.StyleModifiers.Size && "Calling PopStyleVar() too many times");
     for (; count > 0; --count) {
-        gp.Style.PlotPadding = gp.StyleModifiers.back().BackupVal;
+        gp.Style.PlotPadding = gp.StyleModifiers.back();
         gp.StyleModifiers.pop_back();
     }
 }
@@ -106,10 +106,8 @@ bool ImPlot::BeginPlot(const char* title_id, const ImVec2& size, ImPlotFlags fla
     if (!ImGui::ItemAdd(frame_bb, id)) return false;
 
     ImPlotPlot* plot = gp.Plots.GetOrAddByKey(id);
-    plot->ID = id;
     plot->SetupLocked = false;
     plot->ItemCount = 0;
-    plot->FrameRect = frame_bb;
     plot->PlotRect = ImRect(frame_bb.Min + gp.Style.PlotPadding, frame_bb.Max - gp.Style.PlotPadding);
     plot->PlotRect.Max = ImMax(plot->PlotRect.Min, plot->PlotRect.Max);
     gp.CurrentPlot = plot;

@@ -1,6 +1,9 @@
 // implot.h: line plots for the conductor sparklines.
 // An immediate-mode plot on top of Dear ImGui, offering the part of a plotting interface that the
 // program uses: one plot at a time, fixed axes, shaded lines read from a ring buffer.
+// A plot is one ImGui item: a frame (ImGuiCol_FrameBg) and, PlotPadding inside it, the plot area
+// that clips the lines. Titles, legends, axis labels, ticks and grid lines are never drawn, so the
+// flags that hide them are accepted and change nothing; ImPlotFlags_NoFrame drops the frame.
 //
 // Calling order:
 //   CreateContext()
@@ -29,8 +32,8 @@ enum ImPlotFlags_ {
     ImPlotFlags_NoMenus = 1 << 4,
     ImPlotFlags_NoBoxSelect = 1 << 5,
     ImPlotFlags_NoFrame = 1 << 6,
-    ImPlotFlags_CanvasOnly = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus | ImPlotFlags_NoBoxSelect |
-                             ImPlotFlags_NoMouseText
+    ImPlotFlags_CanvasOnly = ImPlotFlags_NoTitle | ImPlotFlags_NoLegend | ImPlotFlags_NoMenus |
+                             ImPlotFlags_NoBoxSelect | ImPlotFlags_NoMouseText
 };
 
 enum ImPlotAxisFlags_ {
@@ -39,8 +42,8 @@ enum ImPlotAxisFlags_ {
     ImPlotAxisFlags_NoGridLines = 1 << 1,
     ImPlotAxisFlags_NoTickMarks = 1 << 2,
     ImPlotAxisFlags_NoTickLabels = 1 << 3,
-    ImPlotAxisFlags_NoDecorations =
-        ImPlotAxisFlags_NoLabel | ImPlotAxisFlags_NoGridLines | ImPlotAxisFlags_NoTickMarks | ImPlotAxisFlags_NoTickLabels
+    ImPlotAxisFlags_NoDecorations = ImPlotAxisFlags_NoLabel | ImPlotAxisFlags_NoGridLines |
+                                    ImPlotAxisFlags_NoTickMarks | ImPlotAxisFlags_NoTickLabels
 };
 
 enum ImPlotLineFlags_ {
@@ -79,10 +82,13 @@ bool BeginPlot(const char* title_id, const ImVec2& size = ImVec2(-1, 0), ImPlotF
 void EndPlot();
 
 // Axis set-up, between BeginPlot() and the first plot item.
-void SetupAxes(const char* x_label, const char* y_label, ImPlotAxisFlags x_flags = 0, ImPlotAxisFlags y_flags = 0);
-void SetupAxesLimits(double x_min, double x_max, double y_min, double y_max, ImPlotCond cond = ImPlotCond_Once);
+void SetupAxes(const char* x_label, const char* y_label, ImPlotAxisFlags x_flags = 0,
+               ImPlotAxisFlags y_flags = 0);
+void SetupAxesLimits(double x_min, double x_max, double y_min, double y_max,
+                     ImPlotCond cond = ImPlotCond_Once);
 
-// Styles for the next plot item only.
+// Styles for the next plot item only. Automatic: the line takes the colormap's next entry (one per
+// item in the plot) and a weight of 1 pixel times the DPI scale; the fill takes the line colour.
 void SetNextLineStyle(const ImVec4& col = IMPLOT_AUTO_COL, float weight = IMPLOT_AUTO);
 void SetNextFillStyle(const ImVec4& col = IMPLOT_AUTO_COL, float alpha_mod = IMPLOT_AUTO);
 

@@ -15,12 +15,6 @@ struct ImPlotStyle {
     float FillAlpha = 1.0f;              // applied to fill colours
 };
 
-// A pushed style variable and the value it replaced.
-struct ImPlotStyleMod {
-    ImPlotStyleVar VarIdx;
-    ImVec2 BackupVal;
-};
-
 // Styles given by SetNext*Style() for the next plot item; w < 0 and negative numbers mean "automatic".
 struct ImPlotNextItemData {
     ImVec4 LineColor = IMPLOT_AUTO_COL;
@@ -31,12 +25,10 @@ struct ImPlotNextItemData {
 
 // State of one plot, kept across frames under its ImGui ID.
 struct ImPlotPlot {
-    ImGuiID ID = 0;
     double XMin = 0, XMax = 1, YMin = 0, YMax = 1;
     bool JustCreated = true;  // first frame this ID is seen: ImPlotCond_Once applies
     bool SetupLocked = false; // an item was plotted: no more Setup*() this frame
     int ItemCount = 0;        // items plotted this frame, to pick automatic colours
-    ImRect FrameRect;
     ImRect PlotRect;
 
     // Plot coordinates to pixels.
@@ -48,7 +40,7 @@ struct ImPlotPlot {
 
 struct ImPlotContext {
     ImPlotStyle Style;
-    ImVector<ImPlotStyleMod> StyleModifiers;
+    ImVector<ImVec2> StyleModifiers; // values that PushStyleVar() replaced; PlotPadding is the only variable
     ImVector<ImU32> Colormap;
     ImPool<ImPlotPlot> Plots;
     ImPlotPlot* CurrentPlot = nullptr;
