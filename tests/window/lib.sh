@@ -1,0 +1,151 @@
+# lib.sh: shared by the real-window tests. Each test sources it with the program's path as $1.
+# It runs the program in a temporary directory, drives it with xdotool and keeps logs and
+# screenshots in $ARTIFACTS_DIR/window/<test>/.
+set -euo pipefail
+
+app=$(realpath "$1")
+test_name=$(basename "$0" .sh)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+artifacts=${ARTIFACTS_DIR:-$repo/artifacts}/window/$test_name
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+
+# The layout every coordinate below refers to; the real window may be scaled by the DPI.
+base_width=1280
+base_height=720
+title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
+
+app_pid=""
+window=""
+scale=1
+run=0      # runs so far in this test; each one gets its own log
+log=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+on_exit() {
+  local status=$?
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+    [ -n "$window" ] && import -window "$window" "$artifacts/failure.png" 2>/dev/null || true
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  if [ "$status" -ne 0 ] && [ -n "$log" ]; then
+    echo "--- last lines of $log (without STEP!):" >&2
+    grep -v '^STEP!$' "$log" | tail -n 20 >&2 || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap on_exit EXIT
+
+need_display() {
+  [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set: run the window tests through scripts/test"
+  xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot open display $DISPLAY"
+}
+
+# Polls a shell condition every 50 ms for up to $1 seconds.
+poll() {
+  local seconds=$1
+  shift
+  local tries=$((seconds * 20))
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.05
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+step_count() { grep -c '^STEP!$' "$log" || true; }
+has_line() { grep -qxF "$1" "$log"; }
+wait_line() { poll "${2:-10}" has_line "$1" || fail "no line \"$1\" on stdout within ${2:-10} s"; }
+steps_beyond() { [ "$(step_count)" -gt "$1" ]; }
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+
+# Starts the program in $work and waits until its window is mapped, focused and drawing.
+start_app() {
+  run=$((run + 1))
+  log=$artifacts/stdout-$run.log
+  (cd "$work" && exec "$app") >"$log" 2>"$artifacts/stderr-$run.log" &
+  app_pid=$!
+  window=$(timeout 15 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name "$title_regex" | head -n1) \
+    || fail "no window titled \"Dear ImGui SDL2+OpenGL3 example\" within 15 s"
+  [ -n "$window" ] || fail "the window search found nothing"
+  # Without focus the first click only activates the window.
+  xdotool windowactivate --sync "$window"
+  local width
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  width=$WIDTH
+  scale=$(awk -v w="$width" -v b="$base_width" 'BEGIN { print w / b }')
+  awk -v w="$width" -v h="$HEIGHT" -v bw="$base_width" -v bh="$base_height" \
+    'BEGIN { r = (w * bh) / (h * bw); exit !(r > 0.99 && r < 1.01) }' \
+    || fail "window is ${width}x$HEIGHT, not in proportion to ${base_width}x$base_height"
+  # A few frames after focusing, so that ImGui has laid out its windows under the pointer.
+  local seen
+  seen=$(step_count)
+  poll 10 steps_beyond $((seen + 5)) || fail "the program prints no STEP! lines"
+}
+
+# Layout coordinates (in the 1280x720 base) to window pixels.
+px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+
+# Gives ImGui a few frames to see the pointer move before a button changes.
+settle() {
+  local seen
+  seen=$(step_count)
+  poll 5 steps_beyond $((seen + 3)) || fail "the program stopped stepping"
+}
+
+# Puts the pointer on layout point ($1,$2). SDL reads the pointer from a cache that only raw
+# motion refreshes, and an absolute XTest move makes none under Xvfb: the last pixel is a
+# relative move.
+point() {
+  xdotool mousemove --window "$window" $(($(px "$1") - 1)) "$(px "$2")"
+  xdotool mousemove_relative 1 0
+}
+
+click() {
+  point "$1" "$2"
+  settle
+  xdotool click 1
+  settle
+}
+
+# Presses at ($1,$2), moves in small steps to ($3,$4) and releases there.
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 i steps=10
+  point "$x0" "$y0"
+  settle
+  xdotool mousedown 1
+  settle
+  for i in $(seq "$steps"); do
+    point "$(awk -v a="$x0" -v b="$x1" -v i="$i" -v n="$steps" 'BEGIN { print a + (b - a) * i / n }')" \
+      "$(awk -v a="$y0" -v b="$y1" -v i="$i" -v n="$steps" 'BEGIN { print a + (b - a) * i / n }')"
+    settle
+  done
+  xdotool mouseup 1
+  settle
+}
+
+screenshot() {
+  import -window "$window" "$artifacts/$1.png"
+}
+
+# Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
+# expects a clean exit.
+close_app() {
+  xdotool windowactivate --sync "$window"
+  xdotool key alt+F4
+  poll 10 app_gone || fail "the program did not end within 10 s of a close request"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  window=""
+  [ "$status" -eq 0 ] || fail "exit status $status after a close request, expected 0"
+}
