@@ -1,35 +1,913 @@
-// Placeholder until the node editor lands: contexts only.
-#include "imnodes.h"
+// imnodes.cpp: the node editor drawn in "World View".
 
-struct ImNodesContext {};
-static ImNodesContext* g_current = nullptr;
+/*
+
+Index of this file:
+
+// [SECTION] Includes, colours
+// [SECTION] Context
+// [SECTION] Pin map
+// [SECTION] Helpers
+// [SECTION] Editor
+// [SECTION] Nodes
+// [SECTION] Attributes and pins
+// [SECTION] Links
+// [SECTION] Minimap
+// [SECTION] Link creation, dragging, panning
+// [SECTION] Queries
+// [SECTION] Internal access
+
+How a frame goes:
+- BeginNodeEditor() opens a child window over the content region and decides, from the node
+  rectangles and the depth order of the last frame, which node is the topmost under the mouse
+  (the "owner"). ImGui gives hover to the first item submitted that claims it, and the program
+  submits nodes in its own order, so every other node is submitted while ImGui believes no window
+  is hovered: their widgets can be neither hovered nor pressed, and they are not dimmed.
+- It also sorts the nodes seen last frame into drawn, occluded (wholly inside a node drawn above
+  them) and culled (off screen), and gives each drawn node a pair of draw channels in depth
+  order: its body, then its widgets. Nodes it could not foresee (new ones) get spare pairs on top.
+- Widgets of occluded nodes are laid out under an empty clip rectangle, so that ImGui still measures
+  them but draws nothing; ImGui's own clipping does the same for culled nodes.
+- EndNode() measures the node, places its pins on its edges, draws it and, for the owner, submits
+  the pin and body items that start link and node drags.
+- EndNodeEditor() draws the minimap, submits the canvas item (panning, deselection) last so that
+  anything above it wins, and advances the drags.
+
+*/
+
+//-----------------------------------------------------------------------------
+// [SECTION] Includes, colours
+//-----------------------------------------------------------------------------
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "imnodes.h"
+#include "imnodes_internal.h"
+
+// Colours for Dear ImGui's light style.
+static const ImU32 ColCanvas = IM_COL32(240, 242, 246, 255);
+static const ImU32 ColGrid = IM_COL32(214, 218, 225, 255);
+static const ImU32 ColNodeBg = IM_COL32(252, 252, 253, 255);
+static const ImU32 ColTitle = IM_COL32(203, 218, 238, 255);
+static const ImU32 ColTitleHovered = IM_COL32(188, 207, 236, 255);
+static const ImU32 ColTitleSelected = IM_COL32(164, 194, 240, 255);
+static const ImU32 ColOutline = IM_COL32(150, 158, 172, 255);
+static const ImU32 ColOutlineHovered = IM_COL32(105, 115, 132, 255);
+static const ImU32 ColOutlineSelected = IM_COL32(46, 120, 230, 255);
+static const ImU32 ColPin = IM_COL32(70, 110, 190, 255);
+static const ImU32 ColPinHovered = IM_COL32(20, 130, 245, 255);
+static const ImU32 ColLink = IM_COL32(95, 125, 185, 255);
+static const ImU32 ColLinkHovered = IM_COL32(20, 130, 245, 255);
+static const ImU32 ColMiniMapBg = IM_COL32(250, 250, 252, 235);
+static const ImU32 ColMiniMapBorder = IM_COL32(160, 166, 178, 255);
+static const ImU32 ColMiniMapNode = IM_COL32(186, 197, 214, 255);
+static const ImU32 ColMiniMapNodeHovered = IM_COL32(120, 160, 222, 255);
+static const ImU32 ColMiniMapLink = IM_COL32(140, 150, 172, 255);
+static const ImU32 ColMiniMapView = IM_COL32(46, 120, 230, 255);
+static const ImU32 ColMiniMapViewFill = IM_COL32(46, 120, 230, 28);
+
+static const float GridStep = 32.0f;
+static const float LinkHoverDistance = 6.0f;
+static const int SpareChannelPairs =
+    8; // for nodes BeginNodeEditor could not foresee; the last pair is shared
+static const int MaxOccluders = 4;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Context
+//-----------------------------------------------------------------------------
+
+static ImNodesContext* GImNodes = nullptr;
 
 namespace ImNodes {
+
 ImNodesContext* CreateContext() {
-    auto* ctx = new ImNodesContext();
-    if (!g_current) g_current = ctx;
+    ImNodesContext* ctx = IM_NEW(ImNodesContext)();
+    if (!GImNodes) GImNodes = ctx;
     return ctx;
 }
+
 void DestroyContext(ImNodesContext* ctx) {
-    if (!ctx) ctx = g_current;
-    if (ctx == g_current) g_current = nullptr;
-    delete ctx;
+    if (!ctx) ctx = GImNodes;
+    if (ctx == GImNodes) GImNodes = nullptr;
+    IM_DELETE(ctx);
 }
-ImNodesContext* GetCurrentContext() { return g_current; }
-void SetCurrentContext(ImNodesContext* ctx) { g_current = ctx; }
-void BeginNodeEditor() {}
-void EndNodeEditor() {}
-void BeginNode(int) {}
-void EndNode() {}
-int GetLastNodeId() { return -1; }
-void BeginNodeTitleBar() {}
-void EndNodeTitleBar() {}
-void BeginInputAttribute(int, ImNodesPinShape) {}
-void EndInputAttribute() {}
-void BeginOutputAttribute(int, ImNodesPinShape) {}
-void EndOutputAttribute() {}
-void Link(int, int, int) {}
-void MiniMap(float, ImNodesMiniMapLocation, ImNodesMiniMapNodeHoveringCallback, ImNodesMiniMapNodeHoveringCallbackUserData) {}
-bool IsLinkCreated(int*, int*, bool*) { return false; }
-bool IsNodeHovered(int*) { return false; }
+
+ImNodesContext* GetCurrentContext() {
+    return GImNodes;
+}
+void SetCurrentContext(ImNodesContext* ctx) {
+    GImNodes = ctx;
+}
+
+} // namespace ImNodes
+
+static ImNodesContext& Ctx() {
+    IM_ASSERT(GImNodes && "No current ImNodes context: call ImNodes::CreateContext() first");
+    return *GImNodes;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Pin map
+//-----------------------------------------------------------------------------
+
+static unsigned HashPinId(int key) {
+    unsigned h = unsigned(key) * 0x9E3779B1u;
+    return h ^ (h >> 15);
+}
+
+void ImNodesPinMap::Insert(int key, int pin) {
+    if ((Count + 1) * 2 > Slots.Size) {
+        ImVector<Slot> old;
+        old.swap(Slots);
+        Slots.resize(ImMax(64, old.Size * 2), Slot());
+        Count = 0;
+        for (const Slot& s : old)
+            if (s.Frame == Frame) Insert(s.Key, s.Pin);
+    }
+    const unsigned mask = unsigned(Slots.Size - 1);
+    for (unsigned h = HashPinId(key) & mask;; h = (h + 1) & mask) {
+        Slot& s = Slots[int(h)];
+        if (s.Frame != Frame) {
+            s.Key = key;
+            s.Frame = Frame;
+            s.Pin = pin;
+            Count++;
+            return;
+        }
+        if (s.Key == key) return; // the first pin drawn with an id keeps it
+    }
+}
+
+int ImNodesPinMap::Find(int key) const {
+    if (Slots.Size == 0) return -1;
+    const unsigned mask = unsigned(Slots.Size - 1);
+    for (unsigned h = HashPinId(key) & mask;; h = (h + 1) & mask) {
+        const Slot& s = Slots[int(h)];
+        if (s.Frame != Frame) return -1;
+        if (s.Key == key) return s.Pin;
+    }
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Helpers
+//-----------------------------------------------------------------------------
+
+static ImRect NodeScreenRect(const ImNodesContext& ctx, const ImNodesNode& node) {
+    const ImVec2 min = ctx.Origin + node.Pos;
+    return ImRect(min, min + node.Size);
+}
+
+static int FindNode(const ImNodesContext& ctx, int id) {
+    return ctx.NodeIndexById.GetInt(ImGuiID(id), 0) - 1;
+}
+
+static int FindOrCreateNode(ImNodesContext& ctx, int id) {
+    int index = FindNode(ctx, id);
+    if (index >= 0) return index;
+    index = ctx.Nodes.Size;
+    ctx.Nodes.push_back(ImNodesNode());
+    ImNodesNode& node = ctx.Nodes.back();
+    node.Id = id;
+    node.Depth = ctx.DepthOrder.Size;
+    ctx.DepthOrder.push_back(index); // a new node stands on top of the others
+    ctx.NodeIndexById.SetInt(ImGuiID(id), index + 1);
+    return index;
+}
+
+static void BringToFront(ImNodesContext& ctx, int index) {
+    const int depth = ctx.Nodes[index].Depth;
+    ctx.DepthOrder.erase(ctx.DepthOrder.Data + depth);
+    ctx.DepthOrder.push_back(index);
+    for (int d = depth; d < ctx.DepthOrder.Size; d++) ctx.Nodes[ctx.DepthOrder[d]].Depth = d;
+}
+
+// The bezier control points of a link, leaving the output pin rightwards and entering the input
+// pin from the left.
+static void LinkCurve(ImVec2 out, ImVec2 in, ImVec2* cp1, ImVec2* cp2) {
+    const float reach = ImMax(ImAbs(in.x - out.x) * 0.5f, 40.0f);
+    *cp1 = ImVec2(out.x + reach, out.y);
+    *cp2 = ImVec2(in.x - reach, in.y);
+}
+
+static int CurveSegments(ImVec2 p1, ImVec2 p2, ImVec2 p3, ImVec2 p4) {
+    const float length =
+        ImSqrt(ImLengthSqr(p2 - p1)) + ImSqrt(ImLengthSqr(p3 - p2)) + ImSqrt(ImLengthSqr(p4 - p3));
+    return ImClamp(int(length / 12.0f), 4, 48);
+}
+
+static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovered) {
+    const ImU32 col = hovered ? ColPinHovered : ColPin;
+    const float r = hovered ? ImNodes::PinRadius + 1.5f : ImNodes::PinRadius;
+    switch (shape) {
+    case ImNodesPinShape_Circle:
+        dl->AddCircleFilled(c, r, ColNodeBg, 12);
+        dl->AddCircle(c, r, col, 12, 1.5f);
+        break;
+    case ImNodesPinShape_Triangle:
+    case ImNodesPinShape_TriangleFilled: {
+        const ImVec2 a(c.x - r, c.y - r), b(c.x - r, c.y + r), tip(c.x + r, c.y);
+        if (shape == ImNodesPinShape_Triangle) {
+            dl->AddTriangleFilled(a, b, tip, ColNodeBg);
+            dl->AddTriangle(a, b, tip, col, 1.5f);
+        } else {
+            dl->AddTriangleFilled(a, b, tip, col);
+        }
+        break;
+    }
+    case ImNodesPinShape_Quad:
+        dl->AddRectFilled(c - ImVec2(r, r), c + ImVec2(r, r), ColNodeBg);
+        dl->AddRect(c - ImVec2(r, r), c + ImVec2(r, r), col, 0.0f, 0, 1.5f);
+        break;
+    case ImNodesPinShape_QuadFilled:
+        dl->AddRectFilled(c - ImVec2(r, r), c + ImVec2(r, r), col);
+        break;
+    default: // ImNodesPinShape_CircleFilled
+        dl->AddCircleFilled(c, r, col, 12);
+        break;
+    }
+}
+
+// Body or pin of a node under the mouse, from the node's last measure.
+static bool NodeTakesMouse(const ImNodesContext& ctx, const ImNodesNode& node, ImVec2 mouse, bool* on_body) {
+    const ImRect rect = NodeScreenRect(ctx, node);
+    *on_body = rect.Contains(mouse);
+    if (*on_body) return true;
+    ImRect outer = rect;
+    outer.Expand(ImVec2(ImNodes::PinHitRadius, 0.0f));
+    if (!outer.Contains(mouse)) return false;
+    const ImVec2 min = rect.Min;
+    for (const ImVec2& offset : node.PinOffsets)
+        if (ImLengthSqr(min + offset - mouse) <= ImNodes::PinHitRadius * ImNodes::PinHitRadius) return true;
+    return false;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Editor
+//-----------------------------------------------------------------------------
+
+// Sorts last frame's nodes into drawn, occluded and culled, and gives the drawn ones their
+// channel pairs in depth order. Returns how many pairs it gave.
+static int PlanNodes(ImNodesContext& ctx) {
+    ImRect occluders[MaxOccluders];
+    int occluder_count = 0;
+    ImRect view = ctx.CanvasRect;
+    view.Expand(ImVec2(ImNodes::PinRadius + 2.0f, 0.0f)); // pins stick out of their node
+    ctx.DrawnNodes.resize(0);
+    for (int d = ctx.DepthOrder.Size - 1; d >= 0; d--) {
+        const int index = ctx.DepthOrder[d];
+        ImNodesNode& node = ctx.Nodes[index];
+        if (node.LastFrame != ctx.Frame - 1 || !node.Measured) continue;
+        node.VisFrame = ctx.Frame;
+        const ImRect rect = NodeScreenRect(ctx, node);
+        if (!rect.Overlaps(view)) {
+            node.Visibility = ImNodesVisibility_Culled;
+            continue;
+        }
+        bool covered = false;
+        if (index != ctx.OwnerNode && index != ctx.SelectedNode)
+            for (int i = 0; i < occluder_count && !covered; i++) covered = occluders[i].Contains(rect);
+        if (covered) {
+            node.Visibility = ImNodesVisibility_Occluded;
+            continue;
+        }
+        node.Visibility = ImNodesVisibility_Drawn;
+        ctx.DrawnNodes.push_back(index);
+        // Keep the largest rectangles as occluders: a handful catches the common stacks.
+        const float area = rect.GetArea();
+        if (occluder_count < MaxOccluders) {
+            occluders[occluder_count++] = rect;
+        } else {
+            int smallest = 0;
+            for (int i = 1; i < MaxOccluders; i++)
+                if (occluders[i].GetArea() < occluders[smallest].GetArea()) smallest = i;
+            if (occluders[smallest].GetArea() < area) occluders[smallest] = rect;
+        }
+    }
+    const int count = ctx.DrawnNodes.Size;
+    for (int i = 0; i < count; i++) {
+        ImNodesNode& node = ctx.Nodes[ctx.DrawnNodes[i]];
+        node.Channel = 1 + 2 * (count - 1 - i); // the front node gets the highest pair
+        node.ChannelFrame = ctx.Frame;
+    }
+    return count;
+}
+
+namespace ImNodes {
+
+void BeginNodeEditor() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT(ctx.Scope == ImNodesScope_None &&
+              "BeginNodeEditor: the last editor was not ended (call EndNodeEditor)");
+    ImGuiContext& g = *GImGui;
+    ctx.Scope = ImNodesScope_Editor;
+    ctx.Frame++;
+    ctx.Pins.resize(0);
+    ctx.PinMap.Reset(ctx.Frame);
+    ctx.LinkEnds.resize(0);
+    ctx.FrameNodes.resize(0);
+    ctx.LinkCreated = false;
+    ctx.HoveredLinkFound = false;
+    ctx.HoveredPin = -1;
+    ctx.DragPin = -1;
+    ctx.MiniMapEnabled = false;
+    ctx.CurrentNode = -1;
+
+    const ImVec2 size = ImMax(ImGui::GetContentRegionAvail(), ImVec2(1.0f, 1.0f));
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f)); // nodes far away must not scroll the canvas
+    ImGui::BeginChild("##imnodes_canvas", size, ImGuiChildFlags_None,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          ImGuiWindowFlags_NoMove);
+    ctx.Canvas = ImGui::GetCurrentWindow();
+    ctx.DrawList = ctx.Canvas->DrawList;
+    ctx.CanvasRect = ImRect(ctx.Canvas->Pos, ctx.Canvas->Pos + size);
+    if (!ctx.PanningSet) {
+        // A new node stands at the origin: keep it clear of a top-left minimap of the default size.
+        ctx.Panning =
+            ImFloor(size * 0.2f) + ImVec2(MiniMapMargin + InitialOriginGap, MiniMapMargin + InitialOriginGap);
+        ctx.PanningSet = true;
+    }
+
+    const ImVec2 mouse = ImGui::GetMousePos();
+    ctx.EditorHovered = g.HoveredWindow == ctx.Canvas && ctx.CanvasRect.Contains(mouse) &&
+                        (g.ActiveId == 0 || g.ActiveIdWindow == ctx.Canvas);
+
+    // Middle-drag pans from anywhere, over nodes too; it applies at once so nodes follow the mouse.
+    if (ctx.EditorHovered && ImGui::IsMouseClicked(ImGuiMouseButton_Middle) && ctx.Drag == ImNodesDrag_None) {
+        ctx.MiddlePanning = true;
+        ctx.MiddleStartPanning = ctx.Panning;
+    }
+    if (ctx.MiddlePanning) {
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Middle))
+            ctx.Panning = ctx.MiddleStartPanning + mouse - g.IO.MouseClickedPos[ImGuiMouseButton_Middle];
+        else
+            ctx.MiddlePanning = false;
+    }
+    ctx.Origin = ctx.CanvasRect.Min + ctx.Panning;
+
+    // The owner: the topmost node (by last frame's rectangles) whose body or pin is under the mouse.
+    ctx.OwnerNode = ctx.HoveredNode = -1;
+    if (ctx.EditorHovered && !ctx.MiniMapRectPrev.Contains(mouse))
+        for (int d = ctx.DepthOrder.Size - 1; d >= 0; d--) {
+            const int index = ctx.DepthOrder[d];
+            const ImNodesNode& node = ctx.Nodes[index];
+            bool on_body = false;
+            if (node.LastFrame != ctx.Frame - 1 || !NodeTakesMouse(ctx, node, mouse, &on_body)) continue;
+            ctx.OwnerNode = index;
+            if (on_body) ctx.HoveredNode = index;
+            break;
+        }
+
+    const int pairs = PlanNodes(ctx);
+    ctx.NodeChannels = 1 + 2 * pairs;
+    ctx.SlackChannel = ctx.NodeChannels;
+    ctx.ForegroundChannel = ctx.NodeChannels + 2 * SpareChannelPairs;
+    ctx.Splitter.Split(ctx.DrawList, ctx.ForegroundChannel + 1);
+    ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
+
+    ImDrawList* dl = ctx.DrawList;
+    const ImRect& r = ctx.CanvasRect;
+    dl->AddRectFilled(r.Min, r.Max, ColCanvas);
+    for (float x = r.Min.x + ImFmod(ctx.Panning.x, GridStep); x < r.Max.x; x += GridStep)
+        dl->AddLine(ImVec2(x, r.Min.y), ImVec2(x, r.Max.y), ColGrid);
+    for (float y = r.Min.y + ImFmod(ctx.Panning.y, GridStep); y < r.Max.y; y += GridStep)
+        dl->AddLine(ImVec2(r.Min.x, y), ImVec2(r.Max.x, y), ColGrid);
+}
+
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Nodes
+//-----------------------------------------------------------------------------
+
+static bool IsOwner(const ImNodesContext& ctx, int index) {
+    return ctx.OwnerNode == index;
+}
+
+namespace ImNodes {
+
+void BeginNode(int id) {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Editor) &&
+              "BeginNode: call it between BeginNodeEditor and EndNodeEditor");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "BeginNode: nodes do not nest (call EndNode first)");
+    ImGuiContext& g = *GImGui;
+    const int index = FindOrCreateNode(ctx, id);
+    ctx.Scope |= ImNodesScope_Node;
+    ctx.CurrentNode = index;
+    ctx.CurrentPinOrdinal = 0;
+    ctx.HasTitleBar = false;
+    ctx.FrameNodes.push_back(index);
+
+    ImNodesNode& node = ctx.Nodes[index];
+    const bool foreseen = node.VisFrame == ctx.Frame && node.LastFrame == ctx.Frame - 1;
+    node.LastFrame = ctx.Frame;
+    if (!foreseen) {
+        // New or back after an absence: a spare pair on top, the last one shared when they run out.
+        node.Visibility = ImNodesVisibility_Drawn;
+        node.VisFrame = ctx.Frame;
+        node.Channel = ctx.SlackChannel;
+        node.ChannelFrame = ctx.Frame;
+        if (ctx.SlackChannel < ctx.ForegroundChannel - 2) ctx.SlackChannel += 2;
+    } else if (node.Visibility == ImNodesVisibility_Culled) {
+        // Should it come into view after all, it draws in the shared spare pair for this frame.
+        node.Channel = ctx.ForegroundChannel - 2;
+        node.ChannelFrame = ctx.Frame;
+    }
+
+    ctx.ClipPushed = node.Visibility == ImNodesVisibility_Occluded;
+    if (ctx.ClipPushed) {
+        const ImVec2 nowhere(-1e6f, -1e6f);
+        ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
+        ImGui::PushClipRect(nowhere, nowhere, false);
+    } else {
+        ctx.Splitter.SetCurrentChannel(ctx.DrawList, node.Channel + 1);
+    }
+
+    ctx.SavedHoveredWindow = nullptr;
+    if (!IsOwner(ctx, index) && g.HoveredWindow == ctx.Canvas) {
+        ctx.SavedHoveredWindow = g.HoveredWindow;
+        g.HoveredWindow = nullptr;
+    }
+
+    ImGui::PushID(id);
+    ImGui::SetCursorScreenPos(ctx.Origin + node.Pos + ImVec2(NodePadding, NodePadding));
+    ImGui::BeginGroup();
+}
+
+void EndNode() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Node) && "EndNode: no node is open (call BeginNode first)");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_TitleBar) &&
+              "EndNode: the title bar is still open (call EndNodeTitleBar)");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Attribute) &&
+              "EndNode: an attribute is still open (call EndInputAttribute/EndOutputAttribute)");
+    ImGuiContext& g = *GImGui;
+    const int index = ctx.CurrentNode;
+    ImNodesNode& node = ctx.Nodes[index];
+
+    ImGui::EndGroup();
+    const ImVec2 pad(NodePadding, NodePadding);
+    const ImRect rect(ctx.Origin + node.Pos, ImGui::GetItemRectMax() + pad);
+    node.Size = ImMax(rect.GetSize(), pad * 2.0f);
+    node.Measured = true;
+
+    if (ctx.ClipPushed) ImGui::PopClipRect();
+    if (ctx.SavedHoveredWindow) g.HoveredWindow = ctx.SavedHoveredWindow;
+
+    // Pins sit on the edges, now that the width is known.
+    const int first_pin = ctx.Pins.Size - ctx.CurrentPinOrdinal;
+    node.PinOffsets.resize(ctx.CurrentPinOrdinal);
+    for (int i = first_pin; i < ctx.Pins.Size; i++) {
+        ImNodesPin& pin = ctx.Pins[i];
+        pin.Pos.x = pin.Output ? rect.Max.x : rect.Min.x;
+        node.PinOffsets[i - first_pin] = pin.Pos - rect.Min;
+    }
+
+    // Only the owner takes the mouse. Pins first, so that they win over the body.
+    const ImVec2 mouse = ImGui::GetMousePos();
+    if (IsOwner(ctx, index)) {
+        for (int i = first_pin; i < ctx.Pins.Size; i++) {
+            const ImNodesPin& pin = ctx.Pins[i];
+            const ImGuiID pin_item = ctx.Canvas->GetID(i - first_pin);
+            const ImRect hit(pin.Pos - ImVec2(PinHitRadius, PinHitRadius),
+                             pin.Pos + ImVec2(PinHitRadius, PinHitRadius));
+            ImGui::ItemAdd(hit, pin_item, nullptr, ImGuiItemFlags_NoNav);
+            bool hovered = false, held = false;
+            if (ImGui::ButtonBehavior(hit, pin_item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
+                ctx.Drag == ImNodesDrag_None) {
+                ctx.Drag = ImNodesDrag_Link;
+                ctx.DragItem = pin_item;
+                ctx.DragPin = i;
+                ctx.DragPinNode = index;
+                ctx.DragPinOrdinal = i - first_pin;
+                ctx.DragPinOutput = pin.Output;
+            }
+            // During a link drag the start pin holds ImGui's active id: find the target by distance.
+            if (hovered || (ctx.Drag == ImNodesDrag_Link && ctx.HoveredPin < 0 &&
+                            ImLengthSqr(pin.Pos - mouse) <= PinHitRadius * PinHitRadius))
+                ctx.HoveredPin = i;
+        }
+        const ImGuiID body_item = ctx.Canvas->GetID("##node");
+        ImGui::ItemAdd(rect, body_item, nullptr, ImGuiItemFlags_NoNav);
+        bool hovered = false, held = false;
+        if (ImGui::ButtonBehavior(rect, body_item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
+            ctx.Drag == ImNodesDrag_None) {
+            ctx.Drag = ImNodesDrag_Node;
+            ctx.DragItem = body_item;
+            ctx.DragNode = index;
+            ctx.DragStartPos = node.Pos;
+        }
+        // A press anywhere on the node, its widgets included, selects it and brings it forward.
+        if (ctx.EditorHovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            ctx.SelectedNode = index;
+            BringToFront(ctx, index);
+        }
+    }
+
+    ImRect view = ctx.CanvasRect;
+    view.Expand(ImVec2(PinRadius + 2.0f, 0.0f));
+    ImDrawList* dl = ctx.DrawList;
+    if (node.Visibility == ImNodesVisibility_Occluded) {
+        // The body above hides all but the outer half of its pins.
+        ctx.Splitter.SetCurrentChannel(dl, 0);
+        for (int i = first_pin; i < ctx.Pins.Size; i++)
+            DrawPin(dl, ctx.Pins[i].Pos, ctx.Pins[i].Shape, false);
+    } else if (rect.Overlaps(view)) {
+        ctx.Splitter.SetCurrentChannel(dl, node.Channel);
+        const bool selected = ctx.SelectedNode == index;
+        const bool hovered = ctx.HoveredNode == index;
+        dl->AddRectFilled(rect.Min, rect.Max, ColNodeBg, NodeRounding);
+        if (ctx.HasTitleBar) {
+            const ImU32 col = selected ? ColTitleSelected : hovered ? ColTitleHovered : ColTitle;
+            dl->AddRectFilled(rect.Min, ImVec2(rect.Max.x, ctx.TitleBarMaxY + NodePadding), col, NodeRounding,
+                              ImDrawFlags_RoundCornersTop);
+        }
+        const ImU32 outline = selected ? ColOutlineSelected : hovered ? ColOutlineHovered : ColOutline;
+        dl->AddRect(rect.Min, rect.Max, outline, NodeRounding, 0, selected ? 2.0f : 1.0f);
+        for (int i = first_pin; i < ctx.Pins.Size; i++) {
+            const ImNodesPin& pin = ctx.Pins[i];
+            bool lit = ctx.HoveredPin == i;
+            if (ctx.Drag == ImNodesDrag_Link) lit = lit && pin.Output != ctx.DragPinOutput;
+            DrawPin(dl, pin.Pos, pin.Shape, lit || ctx.DragPin == i);
+        }
+    }
+
+    ImGui::PopID();
+    ctx.Scope &= ~ImNodesScope_Node;
+    ctx.CurrentNode = -1;
+    ctx.LastNodeId = node.Id;
+}
+
+int GetLastNodeId() {
+    return Ctx().LastNodeId;
+}
+
+void BeginNodeTitleBar() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Node) && "BeginNodeTitleBar: call it inside a node");
+    IM_ASSERT(!(ctx.Scope & (ImNodesScope_TitleBar | ImNodesScope_Attribute)) &&
+              "BeginNodeTitleBar: a title bar or attribute is already open");
+    ctx.Scope |= ImNodesScope_TitleBar;
+    ImGui::BeginGroup();
+}
+
+void EndNodeTitleBar() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_TitleBar) && "EndNodeTitleBar: no title bar is open");
+    ImGui::EndGroup();
+    ctx.Scope &= ~ImNodesScope_TitleBar;
+    ctx.HasTitleBar = true;
+    ctx.TitleBarMaxY = ImGui::GetItemRectMax().y;
+    // The bar ends NodePadding below its content; the attributes start NodePadding below the bar.
+    ImGui::Dummy(ImVec2(0.0f, ImMax(0.0f, 2.0f * (NodePadding - GImGui->Style.ItemSpacing.y))));
+}
+
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Attributes and pins
+//-----------------------------------------------------------------------------
+
+static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Node) &&
+              "Begin*Attribute: attributes go inside a node (call BeginNode first)");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Attribute) &&
+              "Begin*Attribute: attributes do not nest (end the open one first)");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_TitleBar) &&
+              "Begin*Attribute: the title bar is still open (call EndNodeTitleBar)");
+    ctx.Scope |= ImNodesScope_Attribute;
+    ctx.CurrentOutput = output;
+    ctx.CurrentShape = shape;
+    ImNodesPin pin;
+    pin.Id = id;
+    pin.Node = ctx.CurrentNode;
+    pin.Shape = shape;
+    pin.Output = output;
+    ctx.Pins.push_back(pin);
+    ImGui::BeginGroup();
+}
+
+static void EndAttribute(bool output) {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Attribute) && "End*Attribute: no attribute is open");
+    IM_ASSERT(ctx.CurrentOutput == output && "End*Attribute: the open attribute is of the other kind");
+    ImGui::EndGroup();
+    ctx.Scope &= ~ImNodesScope_Attribute;
+    const int index = ctx.Pins.Size - 1;
+    ImNodesPin& pin = ctx.Pins[index];
+    pin.Pos.y = ImFloor((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f) + 0.5f;
+    ctx.PinMap.Insert(pin.Id, index);
+    if (ctx.Drag == ImNodesDrag_Link && ctx.CurrentNode == ctx.DragPinNode &&
+        ctx.CurrentPinOrdinal == ctx.DragPinOrdinal)
+        ctx.DragPin = index;
+    ctx.CurrentPinOrdinal++;
+}
+
+namespace ImNodes {
+void BeginInputAttribute(int id, ImNodesPinShape shape) {
+    BeginAttribute(id, shape, false);
+}
+void EndInputAttribute() {
+    EndAttribute(false);
+}
+void BeginOutputAttribute(int id, ImNodesPinShape shape) {
+    BeginAttribute(id, shape, true);
+}
+void EndOutputAttribute() {
+    EndAttribute(true);
+}
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Links
+//-----------------------------------------------------------------------------
+
+namespace ImNodes {
+
+void Link(int id, int start_attribute_id, int end_attribute_id) {
+    IM_UNUSED(id);
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Editor) && "Link: call it between BeginNodeEditor and EndNodeEditor");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "Link: call it outside nodes (after EndNode)");
+    int a = ctx.PinMap.Find(start_attribute_id), b = ctx.PinMap.Find(end_attribute_id);
+    if (a < 0 || b < 0) return; // a pin not drawn this frame
+    if (!ctx.Pins[a].Output && ctx.Pins[b].Output) ImSwap(a, b);
+    const ImNodesPin& out = ctx.Pins[a];
+    const ImNodesPin& in = ctx.Pins[b];
+    ctx.LinkEnds.push_back(ImVec4(out.Pos.x - ctx.Origin.x, out.Pos.y - ctx.Origin.y, in.Pos.x - ctx.Origin.x,
+                                  in.Pos.y - ctx.Origin.y));
+
+    ImVec2 cp1, cp2;
+    LinkCurve(out.Pos, in.Pos, &cp1, &cp2);
+    ImRect bounds(ImMin(ImMin(out.Pos, in.Pos), ImMin(cp1, cp2)),
+                  ImMax(ImMax(out.Pos, in.Pos), ImMax(cp1, cp2)));
+    if (!bounds.Overlaps(ctx.CanvasRect)) return;
+
+    bool hovered = false;
+    const ImVec2 mouse = ImGui::GetMousePos();
+    bounds.Expand(LinkHoverDistance);
+    if (!ctx.HoveredLinkFound && ctx.EditorHovered && ctx.OwnerNode < 0 && ctx.Drag == ImNodesDrag_None &&
+        !ctx.MiniMapRectPrev.Contains(mouse) && bounds.Contains(mouse)) {
+        const ImVec2 closest = ImBezierCubicClosestPointCasteljau(out.Pos, cp1, cp2, in.Pos, mouse,
+                                                                  GImGui->Style.CurveTessellationTol);
+        hovered = ctx.HoveredLinkFound =
+            ImLengthSqr(closest - mouse) <= LinkHoverDistance * LinkHoverDistance;
+    }
+    const bool lit =
+        hovered || (ctx.SelectedNode >= 0 && (out.Node == ctx.SelectedNode || in.Node == ctx.SelectedNode));
+    ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
+    ctx.DrawList->AddBezierCubic(out.Pos, cp1, cp2, in.Pos, lit ? ColLinkHovered : ColLink,
+                                 hovered ? 3.5f : 2.5f, CurveSegments(out.Pos, cp1, cp2, in.Pos));
+}
+
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Minimap
+//-----------------------------------------------------------------------------
+
+namespace ImNodes {
+
+void MiniMap(float fraction, ImNodesMiniMapLocation location, ImNodesMiniMapNodeHoveringCallback callback,
+             ImNodesMiniMapNodeHoveringCallbackUserData data) {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Editor) &&
+              "MiniMap: call it between BeginNodeEditor and EndNodeEditor");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "MiniMap: call it outside nodes (after EndNode)");
+    ctx.MiniMapEnabled = true;
+    ctx.MiniMapFraction = ImClamp(fraction, 0.05f, 1.0f);
+    ctx.MiniMapLocation = location;
+    ctx.MiniMapCallback = callback;
+    ctx.MiniMapCallbackData = data;
+}
+
+} // namespace ImNodes
+
+// Maps grid space into the minimap: q = p * Scale + Offset.
+struct MiniMapTransform {
+    float Scale;
+    ImVec2 Offset;
+    ImVec2 ToMap(ImVec2 p) const { return p * Scale + Offset; }
+    ImVec2 ToGrid(ImVec2 q) const { return (q - Offset) / Scale; }
+};
+
+static ImRect MiniMapRect(const ImNodesContext& ctx) {
+    const ImRect& c = ctx.CanvasRect;
+    const ImVec2 size = ImFloor(c.GetSize() * ctx.MiniMapFraction);
+    const float m = ImNodes::MiniMapMargin;
+    const bool right = ctx.MiniMapLocation == ImNodesMiniMapLocation_BottomRight ||
+                       ctx.MiniMapLocation == ImNodesMiniMapLocation_TopRight;
+    const bool bottom = ctx.MiniMapLocation == ImNodesMiniMapLocation_BottomLeft ||
+                        ctx.MiniMapLocation == ImNodesMiniMapLocation_BottomRight;
+    const ImVec2 min(right ? c.Max.x - m - size.x : c.Min.x + m, bottom ? c.Max.y - m - size.y : c.Min.y + m);
+    return ImRect(min, min + size);
+}
+
+static void DrawMiniMap(ImNodesContext& ctx) {
+    const ImRect map = MiniMapRect(ctx);
+    ctx.MiniMapRectPrev = map;
+
+    // Fit the nodes (or the view, when there are none) into the map, centred.
+    ImRect bounds(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    for (int index : ctx.FrameNodes)
+        bounds.Add(ImRect(ctx.Nodes[index].Pos, ctx.Nodes[index].Pos + ctx.Nodes[index].Size));
+    if (ctx.FrameNodes.Size == 0) bounds = ImRect(-ctx.Panning, -ctx.Panning + ctx.CanvasRect.GetSize());
+    bounds.Expand(GridStep);
+    ImRect inner = map;
+    inner.Expand(-4.0f);
+    MiniMapTransform tf;
+    tf.Scale = ImMin(inner.GetWidth() / bounds.GetWidth(), inner.GetHeight() / bounds.GetHeight());
+    tf.Offset = inner.GetCenter() - bounds.GetCenter() * tf.Scale;
+
+    const ImGuiID item = ctx.Canvas->GetID("##minimap");
+    ImGui::ItemAdd(map, item, nullptr, ImGuiItemFlags_NoNav);
+    bool hovered = false, held = false;
+    if (ImGui::ButtonBehavior(map, item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
+        ctx.Drag == ImNodesDrag_None) {
+        ctx.Drag = ImNodesDrag_MiniMap;
+        ctx.DragItem = item;
+    }
+    if (ctx.Drag == ImNodesDrag_MiniMap && ImGui::IsMouseDown(ImGuiMouseButton_Left))
+        ctx.Panning = ImFloor(ctx.CanvasRect.GetSize() * 0.5f - tf.ToGrid(ImGui::GetMousePos()));
+
+    ImDrawList* dl = ctx.DrawList;
+    ctx.Splitter.SetCurrentChannel(dl, ctx.ForegroundChannel);
+    dl->PushClipRect(map.Min, map.Max, true);
+    dl->AddRectFilled(map.Min, map.Max, ColMiniMapBg, 3.0f);
+    for (const ImVec4& e : ctx.LinkEnds)
+        dl->AddLine(tf.ToMap(ImVec2(e.x, e.y)), tf.ToMap(ImVec2(e.z, e.w)), ColMiniMapLink);
+
+    // Nodes back to front; the last one under the mouse is the topmost.
+    const ImVec2 mouse = ImGui::GetMousePos();
+    const bool mouse_in = ctx.EditorHovered && map.Contains(mouse);
+    int hovered_node = -1;
+    for (int index : ctx.DepthOrder) {
+        const ImNodesNode& node = ctx.Nodes[index];
+        if (node.LastFrame != ctx.Frame) continue;
+        const ImRect r(tf.ToMap(node.Pos), tf.ToMap(node.Pos + node.Size));
+        if (mouse_in && r.Contains(mouse)) hovered_node = index;
+    }
+    for (int index : ctx.DepthOrder) {
+        const ImNodesNode& node = ctx.Nodes[index];
+        if (node.LastFrame != ctx.Frame) continue;
+        const ImU32 col = index == hovered_node       ? ColMiniMapNodeHovered
+                          : index == ctx.SelectedNode ? ColOutlineSelected
+                                                      : ColMiniMapNode;
+        dl->AddRectFilled(tf.ToMap(node.Pos), tf.ToMap(node.Pos + node.Size), col, 1.0f);
+    }
+    const ImVec2 view_min = tf.ToMap(-ctx.Panning),
+                 view_max = tf.ToMap(-ctx.Panning + ctx.CanvasRect.GetSize());
+    dl->AddRectFilled(view_min, view_max, ColMiniMapViewFill);
+    dl->AddRect(view_min, view_max, ColMiniMapView, 0.0f, 0, 1.5f);
+    dl->PopClipRect();
+    dl->AddRect(map.Min, map.Max, ColMiniMapBorder, 3.0f);
+
+    if (hovered_node >= 0 && ctx.MiniMapCallback)
+        ctx.MiniMapCallback(ctx.Nodes[hovered_node].Id, ctx.MiniMapCallbackData);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Link creation, dragging, panning
+//-----------------------------------------------------------------------------
+
+// Advances the left-button drag begun on a pin, a node or the canvas; ends it on release.
+static void UpdateDrag(ImNodesContext& ctx) {
+    ImGuiContext& g = *GImGui;
+    if (ctx.Drag == ImNodesDrag_None) return;
+    const ImVec2 delta = ImGui::GetMousePos() - g.IO.MouseClickedPos[ImGuiMouseButton_Left];
+    if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+        if (ctx.Drag == ImNodesDrag_Node) ctx.Nodes[ctx.DragNode].Pos = ctx.DragStartPos + delta;
+        if (ctx.Drag == ImNodesDrag_Pan) ctx.Panning = ctx.DragStartPos + delta;
+        // The item that began the drag may not be submitted while the mouse is elsewhere.
+        if (g.ActiveId == ctx.DragItem) ImGui::KeepAliveID(ctx.DragItem);
+        return;
+    }
+    if (ctx.Drag == ImNodesDrag_Link && ctx.DragPin >= 0 && ctx.HoveredPin >= 0) {
+        const ImNodesPin& from = ctx.Pins[ctx.DragPin];
+        const ImNodesPin& to = ctx.Pins[ctx.HoveredPin];
+        if (from.Output != to.Output) {
+            ctx.LinkCreated = true;
+            ctx.LinkStart = from.Output ? from.Id : to.Id;
+            ctx.LinkEnd = from.Output ? to.Id : from.Id;
+        }
+    }
+    if (g.ActiveId == ctx.DragItem) ImGui::ClearActiveID();
+    ctx.Drag = ImNodesDrag_None;
+    ctx.DragItem = 0;
+}
+
+static void DrawDraggedLink(ImNodesContext& ctx) {
+    if (ctx.Drag != ImNodesDrag_Link || ctx.DragPin < 0) return;
+    const ImNodesPin& pin = ctx.Pins[ctx.DragPin];
+    ImVec2 out = pin.Pos, in = ImGui::GetMousePos();
+    if (!pin.Output) ImSwap(out, in);
+    ImVec2 cp1, cp2;
+    LinkCurve(out, in, &cp1, &cp2);
+    ctx.Splitter.SetCurrentChannel(ctx.DrawList, ctx.ForegroundChannel);
+    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, 2.5f, CurveSegments(out, cp1, cp2, in));
+}
+
+namespace ImNodes {
+
+void EndNodeEditor() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Editor) &&
+              "EndNodeEditor: no editor is open (call BeginNodeEditor first)");
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "EndNodeEditor: a node is still open (call EndNode first)");
+
+    DrawDraggedLink(ctx);
+    if (ctx.MiniMapEnabled)
+        DrawMiniMap(ctx);
+    else
+        ctx.MiniMapRectPrev = ImRect();
+
+    // The canvas comes last, so that it takes only what no node, pin or minimap took.
+    const ImGuiID canvas_item = ctx.Canvas->GetID("##canvas");
+    ImGui::ItemAdd(ctx.CanvasRect, canvas_item, nullptr, ImGuiItemFlags_NoNav);
+    bool hovered = false, held = false;
+    if (ImGui::ButtonBehavior(ctx.CanvasRect, canvas_item, &hovered, &held,
+                              ImGuiButtonFlags_PressedOnClick) &&
+        ctx.Drag == ImNodesDrag_None) {
+        ctx.Drag = ImNodesDrag_Pan;
+        ctx.DragItem = canvas_item;
+        ctx.DragStartPos = ctx.Panning;
+        ctx.SelectedNode = -1;
+    }
+    UpdateDrag(ctx);
+
+    ctx.Splitter.Merge(ctx.DrawList);
+    ImGui::EndChild();
+    ctx.Scope = ImNodesScope_None;
+}
+
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Queries
+//-----------------------------------------------------------------------------
+
+namespace ImNodes {
+
+bool IsLinkCreated(int* started_at_attribute_id, int* ended_at_attribute_id, bool* created_from_snap) {
+    const ImNodesContext& ctx = Ctx();
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Editor) && "IsLinkCreated: call it after EndNodeEditor");
+    if (!ctx.LinkCreated) return false;
+    if (started_at_attribute_id) *started_at_attribute_id = ctx.LinkStart;
+    if (ended_at_attribute_id) *ended_at_attribute_id = ctx.LinkEnd;
+    if (created_from_snap) *created_from_snap = false;
+    return true;
+}
+
+bool IsNodeHovered(int* node_id) {
+    const ImNodesContext& ctx = Ctx();
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Editor) && "IsNodeHovered: call it after EndNodeEditor");
+    if (ctx.HoveredNode < 0) return false;
+    if (node_id) *node_id = ctx.Nodes[ctx.HoveredNode].Id;
+    return true;
+}
+
+} // namespace ImNodes
+
+//-----------------------------------------------------------------------------
+// [SECTION] Internal access
+//-----------------------------------------------------------------------------
+
+namespace ImNodes {
+
+ImVec2 GetNodeGridSpacePos(int node_id) {
+    const ImNodesContext& ctx = Ctx();
+    const int index = FindNode(ctx, node_id);
+    return index >= 0 ? ctx.Nodes[index].Pos : ImVec2(0.0f, 0.0f);
+}
+
+void SetNodeGridSpacePos(int node_id, ImVec2 pos) {
+    ImNodesContext& ctx = Ctx();
+    ctx.Nodes[FindOrCreateNode(ctx, node_id)].Pos = pos;
+}
+
+ImVec2 GetPanning() {
+    return Ctx().Panning;
+}
+
+void SetPanning(ImVec2 panning) {
+    ImNodesContext& ctx = Ctx();
+    ctx.Panning = panning;
+    ctx.PanningSet = true;
+}
+
+ImRect GetNodeScreenRect(int node_id) {
+    const ImNodesContext& ctx = Ctx();
+    const int index = FindNode(ctx, node_id);
+    if (index < 0 || !ctx.Nodes[index].Measured) return ImRect();
+    const ImNodesNode& node = ctx.Nodes[index];
+    const ImVec2 min = ctx.CanvasRect.Min + ctx.Panning + node.Pos; // the panning may have moved since
+    return ImRect(min, min + node.Size);
+}
+
+int GetNodeDepth(int node_id) {
+    const ImNodesContext& ctx = Ctx();
+    const int index = FindNode(ctx, node_id);
+    return index >= 0 ? ctx.Nodes[index].Depth : -1;
+}
+
 } // namespace ImNodes

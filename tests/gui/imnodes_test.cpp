@@ -1,0 +1,522 @@
+// The node editor driven through the headless harness with simulated input.
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "gui/imnodes.h"
+#include "gui/imnodes_internal.h"
+#include "gui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+void PrintTo(const ImVec2& v, std::ostream* os) {
+    *os << "(" << v.x << ", " << v.y << ")";
+}
+
+namespace {
+
+// A node as the program's computer draws it: a title with an "Add port" button, one input pin,
+// then one output pin per port.
+struct TestNode {
+    int id = 0;
+    int input = 0;
+    std::vector<int> outputs;
+    int presses = 0;
+};
+
+// A window "W" holding an editor with the given nodes, submitted in `order` (ids), and links.
+struct Scene {
+    std::vector<TestNode> nodes;
+    std::vector<int> order; // submission order by node id; empty means as listed
+    std::vector<std::pair<int, int>> links;
+    bool minimap = true;
+    std::function<void()> extra; // more GUI after the editor's window
+    int next_id = 1000;
+
+    std::vector<std::pair<int, int>> created; // every link IsLinkCreated reported
+    int hovered = -1;                         // IsNodeHovered of the last frame, -1 for none
+
+    TestNode& add(int id, int input, std::vector<int> outputs = {}) {
+        nodes.push_back(TestNode{id, input, std::move(outputs), 0});
+        return nodes.back();
+    }
+    TestNode& node(int id) {
+        for (TestNode& n : nodes)
+            if (n.id == id) return n;
+        throw std::out_of_range("no such node");
+    }
+
+    void draw_node(TestNode& n) {
+        ImNodes::BeginNode(n.id);
+        ImNodes::BeginNodeTitleBar();
+        ImGui::Text("Node");
+        if (ImGui::Button("Add port")) {
+            n.presses++;
+            n.outputs.push_back(next_id++);
+        }
+        ImNodes::EndNodeTitleBar();
+        ImNodes::BeginInputAttribute(n.input);
+        ImGui::Dummy(ImVec2(80, 45));
+        ImNodes::EndInputAttribute();
+        for (int port : n.outputs) {
+            ImNodes::BeginOutputAttribute(port);
+            ImGui::Text("Output port");
+            ImNodes::EndOutputAttribute();
+        }
+        ImNodes::EndNode();
+    }
+
+    void draw() {
+        ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Once);
+        ImGui::SetNextWindowSize(ImVec2(1000, 700), ImGuiCond_Once);
+        ImGui::Begin("W");
+        ImNodes::BeginNodeEditor();
+        if (order.empty())
+            for (TestNode& n : nodes) draw_node(n);
+        else
+            for (int id : order) draw_node(node(id));
+        if (minimap) ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft);
+        for (auto [out, in] : links) ImNodes::Link(out, out, in);
+        ImNodes::EndNodeEditor();
+        ImGui::End();
+        int start = 0, end = 0;
+        bool snap = true;
+        if (ImNodes::IsLinkCreated(&start, &end, &snap)) {
+            created.emplace_back(start, end);
+            EXPECT_FALSE(snap);
+        }
+        if (extra) extra();
+        int id = -1;
+        hovered = ImNodes::IsNodeHovered(&id) ? id : -1;
+    }
+};
+
+struct ImNodesTest : ::testing::Test {
+    Scene scene;
+    Harness::Gui gui{[this] { scene.draw(); }};
+
+    ImNodesContext& ctx() { return *ImNodes::GetCurrentContext(); }
+    ImRect rect(int node_id) { return ImNodes::GetNodeScreenRect(node_id); }
+    ImVec2 grid_pos(int node_id) { return ImNodes::GetNodeGridSpacePos(node_id); }
+    // A point on the title bar clear of the title's widgets.
+    ImVec2 title_point(int node_id) { return rect(node_id).Min + ImVec2(rect(node_id).GetWidth() - 6, 6); }
+    ImVec2 pin(int node_id, int ordinal) {
+        const int index = int(ctx().NodeIndexById.GetInt(ImGuiID(node_id))) - 1;
+        return rect(node_id).Min + ctx().Nodes[index].PinOffsets[ordinal];
+    }
+    ImVec2 window_pos() { return ImGui::FindWindowByName("W")->Pos; }
+};
+
+//-----------------------------------------------------------------------------
+// Layout
+//-----------------------------------------------------------------------------
+
+TEST_F(ImNodesTest, NewNodeStandsAtOriginClearOfTheMiniMapWithPinsOnItsEdges) {
+    scene.add(1, 10, {11, 12});
+    gui.frames(2);
+    const ImRect canvas = ctx().CanvasRect;
+    const ImRect node = rect(1);
+    EXPECT_EQ(node.Min, canvas.Min + ImFloor(canvas.GetSize() * 0.2f) + ImVec2(24, 24));
+    EXPECT_FALSE(node.Overlaps(ctx().MiniMapRectPrev));
+    EXPECT_GE(node.GetWidth(), 80 + 2 * ImNodes::NodePadding);
+
+    EXPECT_EQ(pin(1, 0).x, node.Min.x);
+    EXPECT_EQ(pin(1, 1).x, node.Max.x);
+    EXPECT_EQ(pin(1, 2).x, node.Max.x);
+    EXPECT_LT(pin(1, 0).y, pin(1, 1).y);
+    EXPECT_LT(pin(1, 1).y, pin(1, 2).y);
+    EXPECT_LT(pin(1, 2).y, node.Max.y);
+
+    // Usable at once: its button takes a click without panning first.
+    ASSERT_TRUE(gui.click("Add port"));
+    EXPECT_EQ(scene.node(1).presses, 1);
+}
+
+TEST_F(ImNodesTest, NodeGrowsWithAPortAddedInTheSameFrame) {
+    scene.add(1, 10);
+    gui.frames(2);
+    const float height = rect(1).GetHeight();
+    ASSERT_TRUE(gui.click("Add port"));
+    EXPECT_GT(rect(1).GetHeight(), height);
+    EXPECT_EQ(ctx().Nodes[0].PinOffsets.Size, 2);
+}
+
+//-----------------------------------------------------------------------------
+// Node drag, selection, z-order, hover
+//-----------------------------------------------------------------------------
+
+TEST_F(ImNodesTest, DragOnTitleMovesNodeByMouseDeltaNotTheWindow) {
+    scene.add(1, 10);
+    gui.frames(2);
+    const ImVec2 start = grid_pos(1), window = window_pos();
+    gui.drag(title_point(1), title_point(1) + ImVec2(120, 45));
+    EXPECT_EQ(grid_pos(1), start + ImVec2(120, 45));
+    EXPECT_EQ(window_pos(), window);
+    EXPECT_EQ(ctx().SelectedNode, 0);
+}
+
+TEST_F(ImNodesTest, ButtonInsideNodeIsClickableAndNeverDragsTheNode) {
+    scene.add(1, 10);
+    gui.frames(2);
+    const ImVec2 start = grid_pos(1);
+    ASSERT_TRUE(gui.click("Add port"));
+    EXPECT_EQ(scene.node(1).presses, 1);
+    EXPECT_EQ(scene.node(1).outputs.size(), 1u);
+
+    const ImVec2 button = gui.find("Add port")->rect.GetCenter();
+    gui.drag(button, button + ImVec2(100, 80));
+    EXPECT_EQ(grid_pos(1), start);
+}
+
+// Nodes 1 and 2 both at the origin; 2 was seen last, so it is on top.
+struct StackedCase {
+    const char* name;
+    std::vector<int> order; // submission order after the first frame
+};
+
+TEST_F(ImNodesTest, StackedNodesOnlyTheTopOneTakesTheMouse) {
+    const StackedCase cases[] = {{"top submitted last", {1, 2}}, {"top submitted first", {2, 1}}};
+    for (const StackedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); });
+        scene.add(1, 10);
+        scene.add(2, 20);
+        g.frames(2);
+        scene.order = c.order;
+        g.frames(2);
+        ASSERT_EQ(ImNodes::GetNodeDepth(2), 1);
+
+        // The lower node is wholly covered: its button is laid out but not drawn.
+        ASSERT_EQ(g.find_all("Add port").size(), 1u);
+        const ImVec2 button = g.find("Add port")->rect.GetCenter();
+        g.click(button);
+        EXPECT_EQ(scene.node(1).presses, 0);
+        EXPECT_EQ(scene.node(2).presses, 1);
+
+        g.mouse_move(title_point(2));
+        g.frames(2);
+        EXPECT_EQ(scene.hovered, 2);
+
+        const ImVec2 p = title_point(2);
+        g.drag(p, p + ImVec2(200, 0));
+        EXPECT_EQ(grid_pos(1), ImVec2(0, 0));
+        EXPECT_EQ(grid_pos(2), ImVec2(200, 0));
+
+        // Uncovered now, the lower node's widgets work again.
+        ASSERT_EQ(g.find_all("Add port").size(), 2u);
+        g.click(button);
+        EXPECT_EQ(scene.node(1).presses, 1);
+        EXPECT_EQ(scene.node(2).presses, 1);
+    }
+}
+
+TEST_F(ImNodesTest, PressingALowerNodeBringsItToTheFront) {
+    scene.add(1, 10);
+    scene.add(2, 20);
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(60, 40)); // 2 overlaps 1's lower right part
+    gui.frames(2);
+    const ImVec2 overlap = rect(2).Min + ImVec2(5, 5);
+    ASSERT_TRUE(rect(1).Contains(overlap));
+    gui.mouse_move(overlap);
+    gui.frames(2);
+    EXPECT_EQ(scene.hovered, 2);
+
+    gui.click(rect(1).Min + ImVec2(5, 5));
+    EXPECT_EQ(ImNodes::GetNodeDepth(1), 1);
+    EXPECT_EQ(ctx().SelectedNode, 0);
+    gui.mouse_move(overlap);
+    gui.frames(2);
+    EXPECT_EQ(scene.hovered, 1);
+}
+
+TEST_F(ImNodesTest, HoveredNodeOnlyWhenTheEditorItselfIsUnderTheMouse) {
+    scene.add(1, 10);
+    bool cover = false;
+    scene.extra = [&] {
+        if (!cover) return;
+        ImGui::SetNextWindowPos(rect(1).Min - ImVec2(10, 10));
+        ImGui::SetNextWindowSize(ImVec2(60, 60));
+        ImGui::Begin("Cover");
+        ImGui::End();
+    };
+    gui.frames(2);
+    gui.mouse_move(rect(1).GetCenter());
+    gui.frames(2);
+    EXPECT_EQ(scene.hovered, 1);
+
+    gui.mouse_move(rect(1).Max + ImVec2(100, 100));
+    gui.frames(2);
+    EXPECT_EQ(scene.hovered, -1);
+
+    cover = true;
+    gui.mouse_move(rect(1).Min + ImVec2(10, 10));
+    gui.frames(3);
+    EXPECT_EQ(scene.hovered, -1);
+}
+
+//-----------------------------------------------------------------------------
+// Link creation
+//-----------------------------------------------------------------------------
+
+TEST_F(ImNodesTest, LinkCreation) {
+    // Node 1 (input 10, outputs 11 and 12) at the origin, node 2 (input 20, output 21) to its right.
+    struct Case {
+        const char* name;
+        int from_node, from_pin;
+        int to_node, to_pin; // to_node 0: empty canvas
+        std::vector<std::pair<int, int>> expected;
+    };
+    const Case cases[] = {
+        {"output to input", 1, 1, 2, 0, {{11, 20}}}, {"input to output", 2, 0, 1, 2, {{12, 20}}},
+        {"output to output", 1, 1, 2, 1, {}},        {"input to input", 1, 0, 2, 0, {}},
+        {"to empty canvas", 1, 1, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); });
+        scene.add(1, 10, {11, 12});
+        scene.add(2, 20, {21});
+        g.frame();
+        ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0));
+        g.frames(2);
+        const ImVec2 to = c.to_node ? pin(c.to_node, c.to_pin) : rect(2).Max + ImVec2(80, 80);
+        g.drag(pin(c.from_node, c.from_pin), to);
+        EXPECT_EQ(scene.created, c.expected);
+        EXPECT_EQ(ImNodes::GetNodeScreenRect(2).Min.x - ImNodes::GetNodeScreenRect(1).Min.x, 300.0f)
+            << "a link drag moved a node";
+        g.frames(2);
+        EXPECT_EQ(scene.created, c.expected) << "reported past the release frame";
+    }
+}
+
+TEST_F(ImNodesTest, LinkCurveFollowsTheMouseWhileDragging) {
+    scene.add(1, 10, {11});
+    gui.frames(2);
+    const ImVec2 from = pin(1, 1);
+    gui.mouse_move(from);
+    gui.frame();
+    gui.mouse_down();
+    gui.frame();
+    gui.mouse_move(from + ImVec2(150, 90));
+    gui.frame();
+    EXPECT_EQ(ctx().Drag, ImNodesDrag_Link);
+    EXPECT_EQ(ctx().DragPin, 1);
+    gui.mouse_up();
+    gui.frame();
+    EXPECT_EQ(ctx().Drag, ImNodesDrag_None);
+    EXPECT_EQ(GImGui->ActiveId, 0u);
+}
+
+TEST_F(ImNodesTest, DuplicatePinIdsAndLinksToUndrawnPinsAreHarmless) {
+    // Both nodes carry the placeholder pin 0; a link naming 0 attaches to the first one drawn.
+    scene.add(1, 0, {11});
+    scene.add(2, 0, {21});
+    scene.links = {{11, 0}, {21, 999}, {998, 0}};
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0));
+    gui.frames(2);
+    ASSERT_EQ(ctx().LinkEnds.Size, 1);
+    const ImVec4 ends = ctx().LinkEnds[0];
+    EXPECT_EQ(ImVec2(ends.z, ends.w), pin(1, 0) - ctx().Origin);
+
+    // A link dragged onto the second node's pin 0 still reports its id.
+    gui.drag(pin(1, 1), pin(2, 0));
+    ASSERT_EQ(scene.created.size(), 1u);
+    EXPECT_EQ(scene.created[0], std::make_pair(11, 0));
+}
+
+//-----------------------------------------------------------------------------
+// Panning and minimap
+//-----------------------------------------------------------------------------
+
+TEST_F(ImNodesTest, Panning) {
+    struct Case {
+        const char* name;
+        ImGuiMouseButton button;
+        bool over_node;
+    };
+    const Case cases[] = {
+        {"middle drag on empty canvas", ImGuiMouseButton_Middle, false},
+        {"middle drag over a node", ImGuiMouseButton_Middle, true},
+        {"left drag on empty canvas", ImGuiMouseButton_Left, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); });
+        scene.add(1, 10);
+        g.frames(2);
+        const ImVec2 panning = ImNodes::GetPanning(), node = rect(1).Min, window = window_pos();
+        const ImVec2 from = c.over_node ? rect(1).GetCenter() : rect(1).Max + ImVec2(200, 150);
+        g.drag(from, from + ImVec2(-70, 55), c.button);
+        EXPECT_EQ(ImNodes::GetPanning(), panning + ImVec2(-70, 55));
+        EXPECT_EQ(rect(1).Min, node + ImVec2(-70, 55));
+        EXPECT_EQ(grid_pos(1), ImVec2(0, 0));
+        EXPECT_EQ(window_pos(), window);
+    }
+}
+
+TEST_F(ImNodesTest, MiniMapClickCentresTheViewThereAndTakesTheMouseOnlyWhereDrawn) {
+    scene.add(1, 10);
+    gui.frame();
+    // Under the minimap: a press there goes to the minimap, not to the node.
+    ImNodes::SetNodeGridSpacePos(1, ImVec2(-120, -100));
+    gui.frames(2);
+    const ImRect map = ctx().MiniMapRectPrev;
+    ASSERT_TRUE(map.Overlaps(rect(1)));
+
+    // With a single node the map centres on it.
+    gui.click(map.GetCenter());
+    EXPECT_EQ(grid_pos(1), ImVec2(-120, -100));
+    EXPECT_EQ(ctx().SelectedNode, -1);
+    const ImVec2 centre = ctx().CanvasRect.GetCenter();
+    EXPECT_NEAR(rect(1).GetCenter().x, centre.x, 2.0f);
+    EXPECT_NEAR(rect(1).GetCenter().y, centre.y, 2.0f);
+
+    // Outside the map, a press on the node takes it again.
+    const ImVec2 p = rect(1).Min + ImVec2(4, 4);
+    ASSERT_FALSE(map.Contains(p));
+    gui.drag(p, p + ImVec2(10, 10));
+    EXPECT_EQ(grid_pos(1), ImVec2(-110, -90));
+}
+
+TEST_F(ImNodesTest, MiniMapReportsTheNodeUnderTheMouse) {
+    static int reported;
+    reported = -1;
+    scene.add(1, 10);
+    Harness::Gui g([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 600));
+        ImGui::Begin("W");
+        ImNodes::BeginNodeEditor();
+        scene.draw_node(scene.node(1));
+        ImNodes::MiniMap(
+            0.3f, ImNodesMiniMapLocation_BottomRight, [](int id, void*) { reported = id; }, nullptr);
+        ImNodes::EndNodeEditor();
+        ImGui::End();
+    });
+    g.frames(2);
+    const ImRect map = ctx().MiniMapRectPrev;
+    EXPECT_NEAR(map.Max.x, ctx().CanvasRect.Max.x - ImNodes::MiniMapMargin, 0.5f);
+    EXPECT_NEAR(map.GetWidth(), ImFloor(ctx().CanvasRect.GetWidth() * 0.3f), 0.5f);
+    g.mouse_move(map.GetCenter());
+    g.frames(2);
+    EXPECT_EQ(reported, 1);
+}
+
+//-----------------------------------------------------------------------------
+// Culling and occlusion
+//-----------------------------------------------------------------------------
+
+TEST_F(ImNodesTest, NodesComingIntoViewWorkAtOnce) {
+    scene.add(1, 10);
+    scene.add(2, 20);
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(3000, 2000)); // off screen
+    gui.frames(2);
+    const ImVec2 where = rect(1).Min;
+    ImNodes::SetPanning(ImNodes::GetPanning() - ImVec2(3000, 2000)); // 2 now stands where 1 stood
+    gui.frames(2);
+    ASSERT_EQ(rect(2).Min, where);
+    ImVec2 target(-1, -1);
+    for (const Harness::Item* item : gui.find_all("Add port"))
+        if (ctx().CanvasRect.Contains(item->rect.GetCenter())) target = item->rect.GetCenter();
+    gui.click(target);
+    EXPECT_EQ(scene.node(2).presses, 1);
+    EXPECT_EQ(scene.node(1).presses, 0);
+}
+
+} // namespace
+
+//-----------------------------------------------------------------------------
+// Calling order
+//-----------------------------------------------------------------------------
+
+namespace {
+
+struct Misuse {
+    const char* message;
+    std::function<void()> inside_editor; // runs between BeginNodeEditor and EndNodeEditor
+    std::function<void()> after_editor = nullptr;
+};
+
+void run_misuse(const Misuse& m) {
+    Harness::Gui gui([&] {
+        ImGui::Begin("W");
+        ImNodes::BeginNodeEditor();
+        m.inside_editor();
+        ImNodes::EndNodeEditor();
+        ImGui::End();
+        if (m.after_editor) m.after_editor();
+    });
+    gui.frame();
+}
+
+} // namespace
+
+TEST(ImNodesDeathTest, CallingOrderViolationsAssert) {
+    using namespace ImNodes;
+    const Misuse cases[] = {
+        {"BeginNode: nodes do not nest", [] { BeginNode(1), BeginNode(2); }},
+        {"attributes go inside a node", [] { BeginInputAttribute(1), EndInputAttribute(); }},
+        {"attributes do not nest", [] { BeginNode(1), BeginInputAttribute(2), BeginOutputAttribute(3); }},
+        {"the open attribute is of the other kind",
+         [] { BeginNode(1), BeginInputAttribute(2), EndOutputAttribute(); }},
+        {"EndNode: an attribute is still open", [] { BeginNode(1), BeginInputAttribute(2), EndNode(); }},
+        {"EndNode: the title bar is still open", [] { BeginNode(1), BeginNodeTitleBar(), EndNode(); }},
+        {"EndNodeEditor: a node is still open", [] { BeginNode(1); }},
+        {"EndNode: no node is open", [] { EndNode(); }},
+        {"Link: call it outside nodes", [] { BeginNode(1), Link(1, 2, 3); }},
+        {"MiniMap: call it outside nodes", [] { BeginNode(1), MiniMap(); }},
+        {"IsLinkCreated: call it after EndNodeEditor", [] { IsLinkCreated(nullptr, nullptr); }},
+        {"IsNodeHovered: call it after EndNodeEditor", [] { IsNodeHovered(nullptr); }},
+        {"BeginNodeEditor: the last editor was not ended", [] { BeginNodeEditor(); }},
+        {"BeginNode: call it between BeginNodeEditor and EndNodeEditor", [] {}, [] { BeginNode(1); }},
+        {"Link: call it between BeginNodeEditor and EndNodeEditor", [] {}, [] { Link(1, 2, 3); }},
+        {"MiniMap: call it between BeginNodeEditor and EndNodeEditor", [] {}, [] { MiniMap(); }},
+        {"EndNodeEditor: no editor is open", [] {}, [] { EndNodeEditor(); }},
+    };
+    for (const Misuse& m : cases) {
+        SCOPED_TRACE(m.message);
+        EXPECT_DEATH(run_misuse(m), m.message);
+    }
+}
+
+TEST(ImNodesDeathTest, CorrectOrderDoesNotAssert) {
+    // The program's own sequence, test cable included: a window begun and ended inside an attribute.
+    Harness::Gui gui([] {
+        ImGui::Begin("W");
+        ImNodes::BeginNodeEditor();
+        ImNodes::BeginNode(1);
+        ImNodes::BeginNodeTitleBar();
+        ImGui::Text("TestCable");
+        ImNodes::EndNodeTitleBar();
+        ImNodes::BeginInputAttribute(2);
+        ImGui::Text("TestCable port");
+        ImGui::Begin("My Window");
+        ImGui::End();
+        ImNodes::EndInputAttribute();
+        ImNodes::BeginOutputAttribute(0);
+        ImGui::Dummy(ImVec2(80, 45));
+        ImNodes::EndOutputAttribute();
+        ImNodes::EndNode();
+        EXPECT_EQ(ImNodes::GetLastNodeId(), 1);
+        ImNodes::MiniMap();
+        ImNodes::Link(3, 0, 2);
+        ImNodes::EndNodeEditor();
+        ImGui::End();
+        ImNodes::IsLinkCreated(nullptr, nullptr);
+        ImNodes::IsNodeHovered(nullptr);
+    });
+    EXPECT_EQ(ImNodes::GetLastNodeId(), -1);
+    gui.frames(3);
+    EXPECT_EQ(ImNodes::GetCurrentContext()->LinkEnds.Size, 1);
+}
