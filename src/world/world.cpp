@@ -26,6 +26,7 @@
 #include <climits>
 #include <iostream>
 #include <map>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -42,6 +43,9 @@ using Entry = std::variant<std::shared_ptr<Node>, std::weak_ptr<Node>>;
 // std::map keeps its iterators valid on insertion, which the node walk relies on.
 std::map<int, Entry> nodes_table;
 std::map<int, int> links; // output pin -> input pin
+// The link table read the other way, input pin -> output pin. add_link keeps at most one link per
+// input pin, so this holds exactly the links of `links`.
+std::unordered_map<int, int> links_into;
 std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 
@@ -92,13 +96,19 @@ int World::add_port(std::weak_ptr<Cable> n) { return add_port_entry(std::weak_pt
 
 void World::add_link(int computer_port, int cable_port) {
     auto& links = Lookup_table::links;
-    // The link table is keyed by output pin, so the link into an input pin is found by a walk.
-    for (auto it = links.begin(); it != links.end(); ++it)
-        if (it->second == cable_port) {
-            links.erase(it);
-            break;
-        }
-    links.insert_or_assign(computer_port, cable_port);
+    auto& links_into = Lookup_table::links_into;
+    // First drop the link into cable_port, so that re-adding a link removes and adds it again.
+    if (const auto into = links_into.find(cable_port); into != links_into.end()) {
+        links.erase(into->second);
+        links_into.erase(into);
+    }
+    if (const auto from = links.find(computer_port); from != links.end()) {
+        links_into.erase(from->second);
+        from->second = cable_port;
+    } else {
+        links.emplace(computer_port, cable_port);
+    }
+    links_into.emplace(cable_port, computer_port);
 }
 
 //-----------------------------------------------------------------------------
@@ -130,15 +140,14 @@ void World::step() { Lookup_table::step_nodes(); }
 float World::simulation_speed() { return Lookup_table::simulation_speed; }
 
 float World::drive_voltage(int cable_port) {
-    for (const auto& [output_pin, input_pin] : Lookup_table::links) {
-        if (input_pin != cable_port) continue;
-        const auto entry = Lookup_table::nodes_table.find(output_pin);
-        if (entry == Lookup_table::nodes_table.end()) return 0.0f;
-        const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry->second);
-        const auto computer = owner ? std::dynamic_pointer_cast<Computer>(owner->lock()) : nullptr;
-        return computer ? computer->output_voltage(output_pin) : 0.0f;
-    }
-    return 0.0f;
+    const auto link = Lookup_table::links_into.find(cable_port);
+    if (link == Lookup_table::links_into.end()) return 0.0f;
+    const int output_pin = link->second;
+    const auto entry = Lookup_table::nodes_table.find(output_pin);
+    if (entry == Lookup_table::nodes_table.end()) return 0.0f;
+    const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry->second);
+    const auto computer = owner ? std::dynamic_pointer_cast<Computer>(owner->lock()) : nullptr;
+    return computer ? computer->output_voltage(output_pin) : 0.0f;
 }
 
 //-----------------------------------------------------------------------------

@@ -116,6 +116,34 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"OthersUntouched", {{1, 2}, {3, 4}, {5, 6}}, 3, 6, {{1, 2}, {3, 6}}}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
+// The rule as first written: walk the table for the link into the input pin, drop it, then set
+// or add the output pin's link. The world keeps an index instead; both must agree on any sequence.
+TEST(WorldAddLinkModel, RandomSequencesMatchTheWalkingRule) {
+    std::map<int, int> model;
+    unsigned seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % unsigned(range));
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int from = next(12), to = 100 + next(12);
+        for (auto it = model.begin(); it != model.end(); ++it)
+            if (it->second == to) {
+                model.erase(it);
+                break;
+            }
+        model[from] = to;
+        World::add_link(from, to);
+        ASSERT_EQ(World::Internal::links(), model) << "after add_link(" << from << ", " << to << "), step " << i;
+    }
+}
+
+TEST(WorldDriveVoltage, UnlinkedAndNonComputerOutputsDriveNothing) {
+    EXPECT_EQ(World::drive_voltage(9), 0.0f);
+    World::add_link(5, 9); // 5 is no computer's port
+    EXPECT_EQ(World::drive_voltage(9), 0.0f);
+}
+
 //-----------------------------------------------------------------------------
 // Walks
 //-----------------------------------------------------------------------------
