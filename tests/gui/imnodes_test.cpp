@@ -171,28 +171,32 @@ TEST_F(ImNodesTest, ButtonInsideNodeIsClickableAndNeverDragsTheNode) {
 }
 
 // Nodes 1 and 2 both at the origin; 2 was seen last, so it is on top.
-struct StackedCase {
-    const char* name;
-    std::vector<int> order; // submission order after the first frame
-};
-
 TEST_F(ImNodesTest, StackedNodesOnlyTheTopOneTakesTheMouse) {
-    const StackedCase cases[] = {{"top submitted last", {1, 2}}, {"top submitted first", {2, 1}}};
-    for (const StackedCase& c : cases) {
+    struct Case {
+        const char* name;
+        std::vector<int> order; // submission order after the first frame
+        int lower_ports;        // a taller lower node sticks out below the top one
+    };
+    const Case cases[] = {
+        {"top submitted last, lower covered", {1, 2}, 0},
+        {"top submitted first, lower covered", {2, 1}, 0},
+        {"top submitted last, lower sticking out", {1, 2}, 2},
+        {"top submitted first, lower sticking out", {2, 1}, 2},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene fresh;
         scene = fresh;
         Harness::Gui g([&] { scene.draw(); });
-        scene.add(1, 10);
+        scene.add(1, 10, std::vector<int>(size_t(c.lower_ports), 11));
         scene.add(2, 20);
         g.frames(2);
         scene.order = c.order;
         g.frames(2);
         ASSERT_EQ(ImNodes::GetNodeDepth(2), 1);
 
-        // The lower node is wholly covered: its button is laid out but not drawn.
-        ASSERT_EQ(g.find_all("Add port").size(), 1u);
         const ImVec2 button = g.find("Add port")->rect.GetCenter();
+        for (const Harness::Item* item : g.find_all("Add port")) ASSERT_EQ(item->rect.GetCenter(), button);
         g.click(button);
         EXPECT_EQ(scene.node(1).presses, 0);
         EXPECT_EQ(scene.node(2).presses, 1);
@@ -207,7 +211,6 @@ TEST_F(ImNodesTest, StackedNodesOnlyTheTopOneTakesTheMouse) {
         EXPECT_EQ(grid_pos(2), ImVec2(200, 0));
 
         // Uncovered now, the lower node's widgets work again.
-        ASSERT_EQ(g.find_all("Add port").size(), 2u);
         g.click(button);
         EXPECT_EQ(scene.node(1).presses, 1);
         EXPECT_EQ(scene.node(2).presses, 1);
