@@ -1,0 +1,88 @@
+# The typical road: a computer with a port, a TP4 cable dragged aside, a link from the computer's
+# port to the cable's first RJ45 pin, then the world ticking on. Leaves road.png for the README.
+source "$(dirname "$0")/lib.sh"
+need_display
+
+# Number of pixels in the layout box ($2,$3)-($4,$5) of screenshot $1 within 40 (RGB distance) of
+# any of the colours that follow.
+count_colour() {
+  local shot=$1 x0 y0 w h
+  x0=$(px "$2")
+  y0=$(px "$3")
+  w=$(($(px "$4") - x0))
+  h=$(($(px "$5") - y0))
+  shift 5
+  convert "$artifacts/$shot.png" -crop "${w}x$h+$x0+$y0" +repage -depth 8 txt:- |
+    awk -v colours="$*" '
+      BEGIN { n = split(colours, c, " ") }
+      /^[0-9]/ {
+        match($0, /\(([0-9]+),([0-9]+),([0-9]+)/)
+        split(substr($0, RSTART + 1, RLENGTH - 1), p, ",")
+        for (i = 1; i <= n; i++) {
+          split(c[i], q, ",")
+          d = (p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2 + (p[3] - q[3]) ^ 2
+          if (d <= 1600) { hits++; break }
+        }
+      }
+      END { print hits + 0 }'
+}
+pin=70,110,190
+pin_lit=20,130,245
+link=95,125,185
+link_lit=20,130,245
+
+# A pin is a filled disc of radius 4.5: look for it in a 13x13 box around its centre.
+expect_pin() {
+  local shot=$1 what=$2 x=$3 y=$4 hits
+  hits=$(count_colour "$shot" $((x - 6)) $((y - 6)) $((x + 7)) $((y + 7)) $pin $pin_lit)
+  [ "$hits" -ge 20 ] || fail "$shot.png: no pin at $what ($x,$y), $hits pin-coloured pixels"
+}
+
+# Where things stand, in the 1280x720 layout. The editor fills "World View"'s content, which
+# starts at (341,34) and is 918x671; a fresh editor puts the grid origin 20% of that plus 24 px
+# in, clear of the minimap: (548,192). Nodes are padded by 8 px, so a new node's content starts
+# at (556,200).
+add_port_button="588 227"  # below the title "Node"
+output_pin_y=307           # the "Output port" line, below the 45 px body
+tp4_title="566 206"
+rj45_first_y=235
+rj45_second_y=252
+computer_right=644         # the widest content is the 80 px body
+move=250                   # the TP4 goes this far right of where it appears
+tp4_left=$((548 + move))
+
+start_app
+click 66 61  # "Add Computer"
+wait_line "id: 1"
+click $add_port_button
+wait_line "id: 2"
+click 35 101  # "TP4"
+wait_line "id: 6"
+screenshot added
+expect_pin added "the computer's output port" $computer_right $output_pin_y
+# The new TP4 covers the computer's top-left corner, its pins on the computer's left edge.
+expect_pin added "the TP4's first RJ45" 548 $rj45_first_y
+
+read -r title_x title_y <<<"$tp4_title"
+drag "$title_x" "$title_y" $((title_x + move)) "$title_y"
+drag $computer_right $output_pin_y $tp4_left $rj45_first_y
+# Off the nodes and the link, so that nothing is drawn hovered.
+point 900 500
+settle
+seen=$(step_count)
+poll 10 steps_beyond $((seen + 100)) || fail "the world stopped ticking after the link"
+screenshot road
+
+expect_pin road "the TP4's first RJ45, moved" $tp4_left $rj45_first_y
+expect_pin road "the TP4's second RJ45, moved" $tp4_left $rj45_second_y
+expect_pin road "the computer's output port" $computer_right $output_pin_y
+# Nothing but the link crosses the canvas between the two nodes.
+hits=$(count_colour road $((computer_right + 16)) $rj45_first_y $((tp4_left - 16)) $output_pin_y $link $link_lit)
+[ "$hits" -ge 60 ] || fail "road.png: no link between the computer and the TP4 ($hits link-coloured pixels)"
+close_app
+
+ids=$(grep '^id: ' "$log" | tr '\n' ' ')
+[ "$ids" = "id: 1 id: 2 id: 3 id: 4 id: 5 id: 6 " ] || fail "identifiers on stdout: $ids"
+unexpected=$(grep -vxE 'STEP!|id: [1-6]' "$log" || true)
+[ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
+echo "ok: computer, port, TP4, drag, link; ids 1..6 in order, $(step_count) ticks"
