@@ -16,7 +16,7 @@ struct TestCableFixture : testing::Test {
     std::shared_ptr<Cables::TestCable> cable = std::make_shared<Cables::TestCable>(World::generate_id());
     int key = World::add_node(cable);
     Harness::Gui gui{[this] {
-        ImGui::Begin("Editor");
+        Harness::begin_full_window("Editor");
         ImNodes::BeginNodeEditor();
         cable->draw_node();
         ImNodes::EndNodeEditor();

@@ -24,7 +24,7 @@ std::shared_ptr<Cables::TP4> place_tp4() {
 
 void draw_in_editor(Node& node) {
     Harness::Gui gui([&] {
-        ImGui::Begin("Editor");
+        Harness::begin_full_window("Editor");
         ImNodes::BeginNodeEditor();
         node.draw_node();
         ImNodes::EndNodeEditor();
@@ -70,7 +70,7 @@ TEST(TP4, DrawsTitleBarThenTwoInputPinsAndThePlaceholder) {
     auto cable = place_tp4();
     std::string text;
     Harness::Gui gui([&] {
-        ImGui::Begin("Editor");
+        Harness::begin_full_window("Editor");
         ImNodes::BeginNodeEditor();
         cable->draw_node();
         ImNodes::EndNodeEditor();

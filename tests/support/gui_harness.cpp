@@ -23,6 +23,12 @@ const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) { return 
 
 namespace Harness {
 
+void begin_full_window(const char* name) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin(name);
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Context and frames
 //-----------------------------------------------------------------------------

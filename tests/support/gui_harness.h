@@ -30,6 +30,10 @@ struct Item {
     std::string window; // name of the root window the item was submitted in
 };
 
+// Begins a window that covers the whole display, so that an editor inside it has room.
+// Pair with ImGui::End().
+void begin_full_window(const char* name);
+
 class Gui {
 public:
     static constexpr ImVec2 default_display = ImVec2(1280, 720);

@@ -1,4 +1,5 @@
 // The world's windows, driven through the headless harness as a user would.
+#include "cables/testcable.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -106,8 +107,6 @@ TEST_F(WorldWindows, MyWindowShowsOnceWhileAnyTestCableHasAPort) {
     press("Test cable");
     gui.frame();
     EXPECT_EQ(gui.find("My Window"), nullptr);
-    auto buttons = gui.find_all("Add port", "World View");
-    ASSERT_EQ(buttons.size(), 2u);
     // Both test cables sit at the origin; each press goes to the one on top.
     for (int i = 0; i < 3; ++i) {
         testing::internal::CaptureStdout();
@@ -115,4 +114,7 @@ TEST_F(WorldWindows, MyWindowShowsOnceWhileAnyTestCableHasAPort) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "id: " + std::to_string(5 + i) + "\n");
         EXPECT_EQ(gui.find_all("My Window").size(), 1u);
     }
+    auto cable = [](int key) { return std::dynamic_pointer_cast<Cables::TestCable>(World::Internal::node_at(key)); };
+    EXPECT_EQ(cable(4)->port_ids(), (std::vector<int>{5, 6, 7})); // placed last, so on top
+    EXPECT_TRUE(cable(2)->port_ids().empty());
 }
