@@ -109,9 +109,9 @@ static ImNodesContext& Ctx() {
 // [SECTION] Pin map
 //-----------------------------------------------------------------------------
 
+// Ids come from one counter: keeping neighbours in neighbouring slots keeps the table in cache.
 static unsigned HashPinId(int key) {
-    unsigned h = unsigned(key) * 0x9E3779B1u;
-    return h ^ (h >> 15);
+    return unsigned(key) ^ (unsigned(key) >> 16);
 }
 
 void ImNodesPinMap::Insert(int key, int pin) {
@@ -191,7 +191,7 @@ static void LinkCurve(ImVec2 out, ImVec2 in, ImVec2* cp1, ImVec2* cp2) {
 static int CurveSegments(ImVec2 p1, ImVec2 p2, ImVec2 p3, ImVec2 p4) {
     const float length =
         ImSqrt(ImLengthSqr(p2 - p1)) + ImSqrt(ImLengthSqr(p3 - p2)) + ImSqrt(ImLengthSqr(p4 - p3));
-    return ImClamp(int(length / 12.0f), 4, 48);
+    return ImClamp(int(length / 16.0f), 4, 40);
 }
 
 static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovered) {
@@ -199,8 +199,8 @@ static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovere
     const float r = hovered ? ImNodes::PinRadius + 1.5f : ImNodes::PinRadius;
     switch (shape) {
     case ImNodesPinShape_Circle:
-        dl->AddCircleFilled(c, r, ColNodeBg, 12);
-        dl->AddCircle(c, r, col, 12, 1.5f);
+        dl->AddCircleFilled(c, r, ColNodeBg);
+        dl->AddCircle(c, r, col, 0, 1.5f);
         break;
     case ImNodesPinShape_Triangle:
     case ImNodesPinShape_TriangleFilled: {
@@ -221,7 +221,7 @@ static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovere
         dl->AddRectFilled(c - ImVec2(r, r), c + ImVec2(r, r), col);
         break;
     default: // ImNodesPinShape_CircleFilled
-        dl->AddCircleFilled(c, r, col, 12);
+        dl->AddCircleFilled(c, r, col);
         break;
     }
 }
@@ -310,6 +310,9 @@ void BeginNodeEditor() {
     ctx.DragPin = -1;
     ctx.MiniMapEnabled = false;
     ctx.CurrentNode = -1;
+    ctx.RecentPins.Clear();
+    ctx.RecentLinks.Clear();
+    ctx.RecentMapNodes.Clear();
 
     const ImVec2 size = ImMax(ImGui::GetContentRegionAvail(), ImVec2(1.0f, 1.0f));
     ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f)); // nodes far away must not scroll the canvas
@@ -413,6 +416,18 @@ void BeginNode(int id) {
         node.ChannelFrame = ctx.Frame;
     }
 
+    // Off screen, a node is laid out again one frame in 16 only (to catch a change of size): in the
+    // others ImGui skips its widgets outright and the node keeps its last measure.
+    ctx.Skipping = node.Visibility == ImNodesVisibility_Culled && ((ctx.Frame + index) & 15) != 0;
+    if (ctx.Skipping) {
+        ctx.ClipPushed = false;
+        ctx.SavedHoveredWindow = nullptr;
+        ctx.SavedSkipItems = ctx.Canvas->SkipItems;
+        ctx.Canvas->SkipItems = true;
+        ImGui::PushID(id);
+        return;
+    }
+
     ctx.ClipPushed = node.Visibility == ImNodesVisibility_Occluded;
     if (ctx.ClipPushed) {
         const ImVec2 nowhere(-1e6f, -1e6f);
@@ -444,11 +459,16 @@ void EndNode() {
     const int index = ctx.CurrentNode;
     ImNodesNode& node = ctx.Nodes[index];
 
-    ImGui::EndGroup();
     const ImVec2 pad(NodePadding, NodePadding);
-    const ImRect rect(ctx.Origin + node.Pos, ImGui::GetItemRectMax() + pad);
-    node.Size = ImMax(rect.GetSize(), pad * 2.0f);
-    node.Measured = true;
+    ImRect rect = NodeScreenRect(ctx, node);
+    if (ctx.Skipping) {
+        ctx.Canvas->SkipItems = ctx.SavedSkipItems;
+    } else {
+        ImGui::EndGroup();
+        rect.Max = ImMax(ImGui::GetItemRectMax() + pad, rect.Min + pad * 2.0f);
+        node.Size = rect.GetSize();
+        node.Measured = true;
+    }
 
     if (ctx.ClipPushed) ImGui::PopClipRect();
     if (ctx.SavedHoveredWindow) g.HoveredWindow = ctx.SavedHoveredWindow;
@@ -509,8 +529,11 @@ void EndNode() {
     if (node.Visibility == ImNodesVisibility_Occluded) {
         // The body above hides all but the outer half of its pins.
         ctx.Splitter.SetCurrentChannel(dl, 0);
-        for (int i = first_pin; i < ctx.Pins.Size; i++)
-            DrawPin(dl, ctx.Pins[i].Pos, ctx.Pins[i].Shape, false);
+        for (int i = first_pin; i < ctx.Pins.Size; i++) {
+            const ImNodesPin& pin = ctx.Pins[i];
+            if (!ctx.RecentPins.SeenOrAdd(ImVec4(pin.Pos.x, pin.Pos.y, float(pin.Shape), 0.0f)))
+                DrawPin(dl, pin.Pos, pin.Shape, false);
+        }
     } else if (rect.Overlaps(view)) {
         ctx.Splitter.SetCurrentChannel(dl, node.Channel);
         const bool selected = ctx.SelectedNode == index;
@@ -547,14 +570,15 @@ void BeginNodeTitleBar() {
     IM_ASSERT(!(ctx.Scope & (ImNodesScope_TitleBar | ImNodesScope_Attribute)) &&
               "BeginNodeTitleBar: a title bar or attribute is already open");
     ctx.Scope |= ImNodesScope_TitleBar;
-    ImGui::BeginGroup();
+    if (!ctx.Skipping) ImGui::BeginGroup();
 }
 
 void EndNodeTitleBar() {
     ImNodesContext& ctx = Ctx();
     IM_ASSERT((ctx.Scope & ImNodesScope_TitleBar) && "EndNodeTitleBar: no title bar is open");
-    ImGui::EndGroup();
     ctx.Scope &= ~ImNodesScope_TitleBar;
+    if (ctx.Skipping) return;
+    ImGui::EndGroup();
     ctx.HasTitleBar = true;
     ctx.TitleBarMaxY = ImGui::GetItemRectMax().y;
     // The bar ends NodePadding below its content; the attributes start NodePadding below the bar.
@@ -584,18 +608,26 @@ static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
     pin.Shape = shape;
     pin.Output = output;
     ctx.Pins.push_back(pin);
-    ImGui::BeginGroup();
+    if (!ctx.Skipping) ImGui::BeginGroup();
 }
 
 static void EndAttribute(bool output) {
     ImNodesContext& ctx = Ctx();
     IM_ASSERT((ctx.Scope & ImNodesScope_Attribute) && "End*Attribute: no attribute is open");
     IM_ASSERT(ctx.CurrentOutput == output && "End*Attribute: the open attribute is of the other kind");
-    ImGui::EndGroup();
     ctx.Scope &= ~ImNodesScope_Attribute;
     const int index = ctx.Pins.Size - 1;
     ImNodesPin& pin = ctx.Pins[index];
-    pin.Pos.y = ImFloor((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f) + 0.5f;
+    if (ctx.Skipping) {
+        const ImNodesNode& node = ctx.Nodes[ctx.CurrentNode];
+        const int ordinal = ctx.CurrentPinOrdinal;
+        pin.Pos.y = ctx.Origin.y + node.Pos.y +
+                    (ordinal < node.PinOffsets.Size ? node.PinOffsets[ordinal].y
+                                                    : node.Size.y - ImNodes::NodePadding);
+    } else {
+        ImGui::EndGroup();
+        pin.Pos.y = ImFloor((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f) + 0.5f;
+    }
     ctx.PinMap.Insert(pin.Id, index);
     if (ctx.Drag == ImNodesDrag_Link && ctx.CurrentNode == ctx.DragPinNode &&
         ctx.CurrentPinOrdinal == ctx.DragPinOrdinal)
@@ -655,9 +687,11 @@ void Link(int id, int start_attribute_id, int end_attribute_id) {
     }
     const bool lit =
         hovered || (ctx.SelectedNode >= 0 && (out.Node == ctx.SelectedNode || in.Node == ctx.SelectedNode));
+    if (!lit && ctx.RecentLinks.SeenOrAdd(ImVec4(out.Pos.x, out.Pos.y, in.Pos.x, in.Pos.y))) return;
+    // Whole-pixel thickness lets ImGui draw anti-aliased lines from its texture, at half the vertices.
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
     ctx.DrawList->AddBezierCubic(out.Pos, cp1, cp2, in.Pos, lit ? ColLinkHovered : ColLink,
-                                 hovered ? 3.5f : 2.5f, CurveSegments(out.Pos, cp1, cp2, in.Pos));
+                                 hovered ? 3.0f : 2.0f, CurveSegments(out.Pos, cp1, cp2, in.Pos));
 }
 
 } // namespace ImNodes
@@ -734,8 +768,10 @@ static void DrawMiniMap(ImNodesContext& ctx) {
     ctx.Splitter.SetCurrentChannel(dl, ctx.ForegroundChannel);
     dl->PushClipRect(map.Min, map.Max, true);
     dl->AddRectFilled(map.Min, map.Max, ColMiniMapBg, 3.0f);
+    ctx.RecentLinks.Clear();
     for (const ImVec4& e : ctx.LinkEnds)
-        dl->AddLine(tf.ToMap(ImVec2(e.x, e.y)), tf.ToMap(ImVec2(e.z, e.w)), ColMiniMapLink);
+        if (!ctx.RecentLinks.SeenOrAdd(e))
+            dl->AddLine(tf.ToMap(ImVec2(e.x, e.y)), tf.ToMap(ImVec2(e.z, e.w)), ColMiniMapLink);
 
     // Nodes back to front; the last one under the mouse is the topmost.
     const ImVec2 mouse = ImGui::GetMousePos();
@@ -750,10 +786,11 @@ static void DrawMiniMap(ImNodesContext& ctx) {
     for (int index : ctx.DepthOrder) {
         const ImNodesNode& node = ctx.Nodes[index];
         if (node.LastFrame != ctx.Frame) continue;
-        const ImU32 col = index == hovered_node       ? ColMiniMapNodeHovered
-                          : index == ctx.SelectedNode ? ColOutlineSelected
-                                                      : ColMiniMapNode;
-        dl->AddRectFilled(tf.ToMap(node.Pos), tf.ToMap(node.Pos + node.Size), col, 1.0f);
+        const ImVec2 min = tf.ToMap(node.Pos), max = tf.ToMap(node.Pos + node.Size);
+        if (index == hovered_node || index == ctx.SelectedNode)
+            dl->AddRectFilled(min, max, index == hovered_node ? ColMiniMapNodeHovered : ColOutlineSelected);
+        else if (!ctx.RecentMapNodes.SeenOrAdd(ImVec4(min.x, min.y, max.x, max.y)))
+            dl->AddRectFilled(min, max, ColMiniMapNode);
     }
     const ImVec2 view_min = tf.ToMap(-ctx.Panning),
                  view_max = tf.ToMap(-ctx.Panning + ctx.CanvasRect.GetSize());
@@ -804,7 +841,7 @@ static void DrawDraggedLink(ImNodesContext& ctx) {
     ImVec2 cp1, cp2;
     LinkCurve(out, in, &cp1, &cp2);
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, ctx.ForegroundChannel);
-    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, 2.5f, CurveSegments(out, cp1, cp2, in));
+    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, 2.0f, CurveSegments(out, cp1, cp2, in));
 }
 
 namespace ImNodes {

@@ -59,6 +59,24 @@ struct ImNodesPinMap {
     int Find(int key) const; // -1 when absent
 };
 
+// The last few shapes drawn, so that a stack of identical nodes (the program's default: every node
+// starts at the origin) draws its hidden pins and overlapping links once instead of N times.
+struct ImNodesRecentShapes {
+    ImVec4 Keys[8];
+    int Count = 0, Next = 0;
+
+    void Clear() { Count = Next = 0; }
+    bool SeenOrAdd(const ImVec4& key) {
+        for (int i = 0; i < Count; i++)
+            if (Keys[i].x == key.x && Keys[i].y == key.y && Keys[i].z == key.z && Keys[i].w == key.w)
+                return true;
+        Keys[Next] = key;
+        Next = (Next + 1) % 8;
+        Count = Count < 8 ? Count + 1 : 8;
+        return false;
+    }
+};
+
 enum ImNodesDrag_ {
     ImNodesDrag_None,
     ImNodesDrag_Node,
@@ -118,7 +136,8 @@ struct ImNodesContext {
     ImVector<ImNodesPin> Pins;
     ImNodesPinMap PinMap;
     ImVector<ImVec4> LinkEnds; // grid space output and input positions of the links drawn, for the minimap
-    ImVector<int> FrameNodes;  // nodes submitted this frame, in submission order
+    ImNodesRecentShapes RecentPins, RecentLinks, RecentMapNodes;
+    ImVector<int> FrameNodes; // nodes submitted this frame, in submission order
 
     // Current node
     int CurrentNode = -1;
@@ -129,6 +148,8 @@ struct ImNodesContext {
     bool HasTitleBar = false;
     ImGuiWindow* SavedHoveredWindow = nullptr;
     bool ClipPushed = false;
+    bool Skipping = false; // culled and not laid out this frame: ImGui skips its widgets
+    bool SavedSkipItems = false;
     int LastNodeId = -1;
 
     // Minimap request (drawn by EndNodeEditor, over everything)
