@@ -1,7 +1,6 @@
 // Node editor frame cost: N nodes like the program's computers, each linked to the next, minimap on,
 // in a 1280x720 editor. "Spread" lays them on a 40-column grid 160x120 apart (most off screen);
 // "Stacked" leaves them all at the origin, as the program does.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "gui/imnodes.h"
 #include "gui/imnodes_internal.h"
 #include "gui_harness.h"

@@ -60,7 +60,8 @@ static const ImU32 ColLinkHovered = IM_COL32(20, 130, 245, 255);
 static const ImU32 ColMiniMapBg = IM_COL32(250, 250, 252, 235);
 static const ImU32 ColMiniMapBorder = IM_COL32(160, 166, 178, 255);
 static const ImU32 ColMiniMapNode = IM_COL32(186, 197, 214, 255);
-static const ImU32 ColMiniMapNodeHovered = IM_COL32(120, 160, 222, 255);
+static const ImU32 ColMiniMapNodeHovered = IM_COL32(150, 178, 226, 255);
+static const ImU32 ColMiniMapNodeSelected = IM_COL32(112, 152, 222, 255);
 static const ImU32 ColMiniMapLink = IM_COL32(140, 150, 172, 255);
 static const ImU32 ColMiniMapView = IM_COL32(46, 120, 230, 255);
 static const ImU32 ColMiniMapViewFill = IM_COL32(46, 120, 230, 28);
@@ -717,14 +718,6 @@ void MiniMap(float fraction, ImNodesMiniMapLocation location, ImNodesMiniMapNode
 
 } // namespace ImNodes
 
-// Maps grid space into the minimap: q = p * Scale + Offset.
-struct MiniMapTransform {
-    float Scale;
-    ImVec2 Offset;
-    ImVec2 ToMap(ImVec2 p) const { return p * Scale + Offset; }
-    ImVec2 ToGrid(ImVec2 q) const { return (q - Offset) / Scale; }
-};
-
 static ImRect MiniMapRect(const ImNodesContext& ctx) {
     const ImRect& c = ctx.CanvasRect;
     const ImVec2 size = ImFloor(c.GetSize() * ctx.MiniMapFraction);
@@ -741,17 +734,20 @@ static void DrawMiniMap(ImNodesContext& ctx) {
     const ImRect map = MiniMapRect(ctx);
     ctx.MiniMapRectPrev = map;
 
-    // Fit the nodes (or the view, when there are none) into the map, centred.
-    ImRect bounds(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
-    for (int index : ctx.FrameNodes)
-        bounds.Add(ImRect(ctx.Nodes[index].Pos, ctx.Nodes[index].Pos + ctx.Nodes[index].Size));
-    if (ctx.FrameNodes.Size == 0) bounds = ImRect(-ctx.Panning, -ctx.Panning + ctx.CanvasRect.GetSize());
-    bounds.Expand(GridStep);
-    ImRect inner = map;
-    inner.Expand(-4.0f);
-    MiniMapTransform tf;
-    tf.Scale = ImMin(inner.GetWidth() / bounds.GetWidth(), inner.GetHeight() / bounds.GetHeight());
-    tf.Offset = inner.GetCenter() - bounds.GetCenter() * tf.Scale;
+    // Fit the nodes and the view into the map, centred. The fit holds still while the map is
+    // dragged, or the view would chase its own outline.
+    const ImRect view(-ctx.Panning, -ctx.Panning + ctx.CanvasRect.GetSize());
+    ImNodesMiniMapTransform& tf = ctx.MiniMapFit;
+    if (ctx.Drag != ImNodesDrag_MiniMap) {
+        ImRect bounds = view;
+        for (int index : ctx.FrameNodes)
+            bounds.Add(ImRect(ctx.Nodes[index].Pos, ctx.Nodes[index].Pos + ctx.Nodes[index].Size));
+        bounds.Expand(GridStep);
+        ImRect inner = map;
+        inner.Expand(-4.0f);
+        tf.Scale = ImMin(inner.GetWidth() / bounds.GetWidth(), inner.GetHeight() / bounds.GetHeight());
+        tf.Offset = inner.GetCenter() - bounds.GetCenter() * tf.Scale;
+    }
 
     const ImGuiID item = ctx.Canvas->GetID("##minimap");
     ImGui::ItemAdd(map, item, nullptr, ImGuiItemFlags_NoNav);
@@ -788,12 +784,12 @@ static void DrawMiniMap(ImNodesContext& ctx) {
         if (node.LastFrame != ctx.Frame) continue;
         const ImVec2 min = tf.ToMap(node.Pos), max = tf.ToMap(node.Pos + node.Size);
         if (index == hovered_node || index == ctx.SelectedNode)
-            dl->AddRectFilled(min, max, index == hovered_node ? ColMiniMapNodeHovered : ColOutlineSelected);
+            dl->AddRectFilled(min, max,
+                              index == hovered_node ? ColMiniMapNodeHovered : ColMiniMapNodeSelected);
         else if (!ctx.RecentMapNodes.SeenOrAdd(ImVec4(min.x, min.y, max.x, max.y)))
             dl->AddRectFilled(min, max, ColMiniMapNode);
     }
-    const ImVec2 view_min = tf.ToMap(-ctx.Panning),
-                 view_max = tf.ToMap(-ctx.Panning + ctx.CanvasRect.GetSize());
+    const ImVec2 view_min = tf.ToMap(view.Min), view_max = tf.ToMap(view.Max);
     dl->AddRectFilled(view_min, view_max, ColMiniMapViewFill);
     dl->AddRect(view_min, view_max, ColMiniMapView, 0.0f, 0, 1.5f);
     dl->PopClipRect();

@@ -77,6 +77,14 @@ struct ImNodesRecentShapes {
     }
 };
 
+// Maps grid space into the minimap: q = p * Scale + Offset.
+struct ImNodesMiniMapTransform {
+    float Scale = 1.0f;
+    ImVec2 Offset;
+    ImVec2 ToMap(ImVec2 p) const { return ImVec2(p.x * Scale + Offset.x, p.y * Scale + Offset.y); }
+    ImVec2 ToGrid(ImVec2 q) const { return ImVec2((q.x - Offset.x) / Scale, (q.y - Offset.y) / Scale); }
+};
+
 enum ImNodesDrag_ {
     ImNodesDrag_None,
     ImNodesDrag_Node,
@@ -156,6 +164,7 @@ struct ImNodesContext {
     bool MiniMapEnabled = false;
     float MiniMapFraction = 0.2f;
     ImNodesMiniMapLocation MiniMapLocation = ImNodesMiniMapLocation_TopLeft;
+    ImNodesMiniMapTransform MiniMapFit; // as last drawn
     ImNodesMiniMapNodeHoveringCallback MiniMapCallback = nullptr;
     void* MiniMapCallbackData = nullptr;
 

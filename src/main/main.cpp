@@ -14,17 +14,34 @@
 
 #include <ctime>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 namespace {
 constexpr int base_width = 1280;
 constexpr int base_height = 720;
 constexpr Uint32 minimised_sleep_ms = 10;
+
+// Without a reachable display SDL falls back to its offscreen or dummy driver, and the program
+// would run on in a window nobody sees. Offer SDL only the drivers that show something, so that
+// start-up fails and says why. A driver named in SDL_VIDEODRIVER still wins.
+void prefer_visible_video_drivers() {
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+        const std::string_view name = SDL_GetVideoDriver(i);
+        if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
 } // namespace
 
 int main(int, char**) {
     //-------------------------------------------------------------------------
     // Start-up
     //-------------------------------------------------------------------------
+    prefer_visible_video_drivers();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::cout << "Error: " << SDL_GetError() << std::endl;
         return -1;
@@ -125,8 +142,8 @@ int main(int, char**) {
         ImGui::Render();
 
         glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
-        glClearColor(clear_color.x * clear_color.w, clear_color.y * clear_color.w, clear_color.z * clear_color.w,
-                     clear_color.w);
+        glClearColor(clear_color.x * clear_color.w, clear_color.y * clear_color.w,
+                     clear_color.z * clear_color.w, clear_color.w);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

@@ -23,7 +23,9 @@ void Port::draw_attribute() {
 }
 
 // Computers send nothing yet: every port holds its line idle.
-float Port::output_voltage() const { return 0.0f; }
+float Port::output_voltage() const {
+    return 0.0f;
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Computer
@@ -31,7 +33,9 @@ float Port::output_voltage() const { return 0.0f; }
 
 Computer::Computer(int t_id) : id(t_id) {}
 
-void Computer::inspect() { ImGui::Text("Inspecting a computer"); }
+void Computer::inspect() {
+    ImGui::Text("Inspecting a computer");
+}
 
 void Computer::draw_node() {
     ImNodes::BeginNode(id);
@@ -57,6 +61,13 @@ float Computer::output_voltage(int port_id) const {
     for (const auto& port : ports)
         if (port->port_id() == port_id) return port->output_voltage();
     return 0.0f;
+}
+
+std::vector<int> Computer::port_ids() const {
+    std::vector<int> ids;
+    ids.reserve(ports.size());
+    for (const auto& port : ports) ids.push_back(port->port_id());
+    return ids;
 }
 
 void Computer::add_port() {

@@ -26,12 +26,13 @@ public:
     explicit Computer(int t_id); // registers nothing; ports come from the node's own button
     void inspect() override;     // "Inspecting a computer"
     void draw_node() override;
-    void step() override;        // a computer does nothing on a tick
-    void set_inspect_node();     // no behaviour
+    void step() override;    // a computer does nothing on a tick
+    void set_inspect_node(); // no behaviour
     ~Computer() override = default;
 
     // The level port `port_id` of this computer drives; 0 for an id that is not one of its ports.
     float output_voltage(int port_id) const;
+    std::vector<int> port_ids() const; // in order of creation
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

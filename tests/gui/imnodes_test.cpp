@@ -1,5 +1,4 @@
 // The node editor driven through the headless harness with simulated input.
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "gui/imnodes.h"
 #include "gui/imnodes_internal.h"
 #include "gui_harness.h"
@@ -376,13 +375,26 @@ TEST_F(ImNodesTest, MiniMapClickCentresTheViewThereAndTakesTheMouseOnlyWhereDraw
     const ImRect map = ctx().MiniMapRectPrev;
     ASSERT_TRUE(map.Overlaps(rect(1)));
 
-    // With a single node the map centres on it.
-    gui.click(map.GetCenter());
+    // The grid point under the click comes to the middle of the view.
+    const ImVec2 target = ImVec2(-120, -100) + rect(1).GetSize() * 0.5f;
+    gui.click(ctx().MiniMapFit.ToMap(target));
     EXPECT_EQ(grid_pos(1), ImVec2(-120, -100));
     EXPECT_EQ(ctx().SelectedNode, -1);
     const ImVec2 centre = ctx().CanvasRect.GetCenter();
-    EXPECT_NEAR(rect(1).GetCenter().x, centre.x, 2.0f);
-    EXPECT_NEAR(rect(1).GetCenter().y, centre.y, 2.0f);
+    EXPECT_NEAR(rect(1).GetCenter().x, centre.x, 1.0f / ctx().MiniMapFit.Scale + 1.0f);
+    EXPECT_NEAR(rect(1).GetCenter().y, centre.y, 1.0f / ctx().MiniMapFit.Scale + 1.0f);
+
+    // Dragging keeps the fit of the press, so the view follows the mouse instead of its own outline.
+    gui.frame(); // the map refits to the view the click moved
+    const ImNodesMiniMapTransform fit = ctx().MiniMapFit;
+    const ImVec2 to(400, 300);
+    gui.drag(fit.ToMap(target), fit.ToMap(to));
+    EXPECT_NEAR(ctx().CanvasRect.GetCenter().x - ctx().CanvasRect.Min.x - ImNodes::GetPanning().x, to.x,
+                1.0f / fit.Scale + 1.0f);
+    EXPECT_NEAR(ctx().CanvasRect.GetCenter().y - ctx().CanvasRect.Min.y - ImNodes::GetPanning().y, to.y,
+                1.0f / fit.Scale + 1.0f);
+    ImNodes::SetPanning(ImNodes::GetPanning() + (to - target));
+    gui.frames(2);
 
     // Outside the map, a press on the node takes it again.
     const ImVec2 p = rect(1).Min + ImVec2(4, 4);
@@ -410,7 +422,7 @@ TEST_F(ImNodesTest, MiniMapReportsTheNodeUnderTheMouse) {
     const ImRect map = ctx().MiniMapRectPrev;
     EXPECT_NEAR(map.Max.x, ctx().CanvasRect.Max.x - ImNodes::MiniMapMargin, 0.5f);
     EXPECT_NEAR(map.GetWidth(), ImFloor(ctx().CanvasRect.GetWidth() * 0.3f), 0.5f);
-    g.mouse_move(map.GetCenter());
+    g.mouse_move(ctx().MiniMapFit.ToMap(ImVec2(4, 4)));
     g.frames(2);
     EXPECT_EQ(reported, 1);
 }
@@ -435,6 +447,28 @@ TEST_F(ImNodesTest, NodesComingIntoViewWorkAtOnce) {
     gui.click(target);
     EXPECT_EQ(scene.node(2).presses, 1);
     EXPECT_EQ(scene.node(1).presses, 0);
+}
+
+TEST_F(ImNodesTest, OffScreenNodesKeepTheirPinsAndCatchUpWithTheirSize) {
+    scene.add(1, 10, {11});
+    scene.add(2, 20, {21});
+    scene.links = {{11, 20}};
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(4000, 0));
+    gui.frames(2);
+    const ImVec2 input = pin(2, 0) - ctx().Origin;
+    const float height = rect(2).GetHeight();
+    ImNodes::SetPanning(ImNodes::GetPanning() + ImVec2(0, 3000)); // both off screen
+    gui.frames(2);
+    ASSERT_FALSE(rect(2).Overlaps(ctx().CanvasRect));
+    ASSERT_EQ(ctx().LinkEnds.Size, 1);
+    EXPECT_EQ(ImVec2(ctx().LinkEnds[0].z, ctx().LinkEnds[0].w), input);
+
+    // A port added while nobody looks: the node is measured again within a few frames.
+    scene.node(2).outputs.push_back(22);
+    gui.frames(16);
+    EXPECT_GT(rect(2).GetHeight(), height);
+    EXPECT_EQ(ctx().Nodes[1].PinOffsets.Size, 3);
 }
 
 } // namespace

@@ -20,4 +20,4 @@ check_start_up_failure() {
 check_start_up_failure unset -u DISPLAY -u WAYLAND_DISPLAY
 # Xvfb's sockets are numbered from 0; a display this high is free on any test machine.
 [ -e /tmp/.X11-unix/X4711 ] && fail "display :4711 exists; pick another"
-check_start_up_failure missing DISPLAY=:4711 -u WAYLAND_DISPLAY
+check_start_up_failure missing -u WAYLAND_DISPLAY DISPLAY=:4711

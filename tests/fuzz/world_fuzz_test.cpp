@@ -1,0 +1,298 @@
+// The whole interface under seeded random input: mouse, wheel, keys, typed speeds, clicks on
+// labelled items, drags between pins and of nodes, with ticks in between, on a world the input
+// itself builds. After every frame the world's invariants are checked.
+//
+//   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
+#include "cables/TP4.h"
+#include "cables/testcable.h"
+#include "gui/imnodes_internal.h"
+#include "main/update_world.h"
+#include "world/computer.h"
+#include "world/world.h"
+#include "world/world_internal.h"
+
+#include "gui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+using World::Internal::Entry;
+
+namespace {
+long env_number(const char* name, long fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// Standard output goes to a file for the run, so that every "id: N" line can be read back.
+class StdoutLog {
+public:
+    StdoutLog() {
+        std::fflush(stdout);
+        saved = dup(1);
+        file = std::tmpfile();
+        dup2(fileno(file), 1);
+    }
+    ~StdoutLog() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+        std::fclose(file);
+    }
+    // The lines written since the last call.
+    std::vector<std::string> new_lines() {
+        std::fflush(stdout);
+        std::vector<std::string> lines;
+        std::fseek(file, read_at, SEEK_SET);
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, file)) {
+            std::string line(buffer);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        read_at = std::ftell(file);
+        return lines;
+    }
+
+private:
+    int saved;
+    std::FILE* file;
+    long read_at = 0;
+};
+
+std::vector<int> ports_of(const std::shared_ptr<Node>& node) {
+    if (auto computer = std::dynamic_pointer_cast<Computer>(node)) return computer->port_ids();
+    if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node)) return tp4->port_ids();
+    if (auto test = std::dynamic_pointer_cast<Cables::TestCable>(node)) return test->port_ids();
+    return {};
+}
+
+class Fuzzer {
+public:
+    explicit Fuzzer(unsigned seed) : rng(seed) {}
+
+    void run(long frames) {
+        gui.frames(2);
+        for (long restore_at = 0; frame < frames;) {
+            if (frame >= restore_at) {
+                restore_layout = true;
+                restore_at += layout_period;
+            }
+            act(); // one to a few frames
+            tick();
+            if (testing::Test::HasFatalFailure()) return;
+        }
+        std::fprintf(stderr, "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids\n", nodes(),
+                     World::Internal::keys().size(), World::Internal::links().size(), ticks, last_printed);
+    }
+
+private:
+    static constexpr int node_cap = 250;         // keeps frames quick: beyond it, aimed clicks build nothing
+    static constexpr long clock_per_frame = 700; // processor time a frame is taken to cost
+    static constexpr long layout_period = 1000;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    ImVec2 anywhere() {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        return ImVec2(uniform(-20, size.x + 20), uniform(-20, size.y + 20));
+    }
+    ImVec2 near(ImVec2 p, float r) { return ImVec2(p.x + uniform(-r, r), p.y + uniform(-r, r)); }
+
+    void act() {
+        const int roll = pick(100);
+        if (roll < 21) {
+            gui.mouse_move(pick(3) ? anywhere() : near(gui.mouse_pos(), 30));
+        } else if (roll < 29) {
+            gui.mouse_down(pick(6) == 0   ? ImGuiMouseButton_Middle
+                           : pick(5) == 0 ? ImGuiMouseButton_Right
+                                          : 0);
+        } else if (roll < 37) {
+            gui.mouse_up(pick(3));
+        } else if (roll < 40) {
+            gui.mouse_wheel(uniform(-3, 3), uniform(-1, 1));
+        } else if (roll < 46) {
+            static const ImGuiKey keys[] = {ImGuiKey_Tab,     ImGuiKey_Enter,     ImGuiKey_Space,
+                                            ImGuiKey_Escape,  ImGuiKey_Delete,    ImGuiKey_LeftArrow,
+                                            ImGuiKey_UpArrow, ImGuiKey_A,         ImGuiMod_Ctrl,
+                                            ImGuiMod_Shift,   ImGuiKey_Backspace, ImGuiKey_5};
+            gui.key(keys[pick(int(std::size(keys)))], pick(2));
+        } else if (roll < 48) {
+            static const char* typed[] = {"0",   "0.5",  "5",   "-1", "-0",  "nan",
+                                          "inf", "1e30", "abc", "",   "3e-5"};
+            gui.type_into("Simulation Speed", typed[pick(int(std::size(typed)))]);
+        } else if (roll < 68) {
+            click_some_item();
+        } else if (roll < 86) {
+            drag_between_pins();
+        } else {
+            drag_some_node();
+        }
+        gui.frame();
+    }
+
+    // Half of the clicks go to the buttons that build the world, the rest to any labelled item.
+    void click_some_item() {
+        std::vector<const Harness::Item*> targets;
+        const bool full = nodes() >= node_cap;
+        const bool builders_only = pick(2);
+        for (const Harness::Item& item : gui.items()) {
+            if (item.label.empty()) continue;
+            const bool builds = item.label == "Add Computer" || item.label == "TP4" ||
+                                item.label == "Test cable" || item.label == "Add port";
+            if ((full && builds) || (builders_only && !builds)) continue;
+            targets.push_back(&item);
+        }
+        if (targets.empty()) return;
+        const ImRect rect = targets[size_t(pick(int(targets.size())))]->rect;
+        const ImVec2 spread = rect.GetSize() * 0.4f; // inside the item, not always its centre
+        gui.click(rect.GetCenter() + ImVec2(uniform(-spread.x, spread.x), uniform(-spread.y, spread.y)));
+    }
+
+    // A pin in view that no node above its own and no other window covers, so that a press on
+    // it reaches it.
+    bool reachable(const ImNodesPin& pin) const {
+        const ImNodesContext* ctx = ImNodes::GetCurrentContext();
+        if (!ctx->CanvasRect.Contains(pin.Pos) || ctx->MiniMapRectPrev.Contains(pin.Pos)) return false;
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if (window->WasActive && window->RootWindow != ctx->Canvas->RootWindow &&
+                window->Rect().Contains(pin.Pos))
+                return false;
+        const int depth = ctx->Nodes[pin.Node].Depth;
+        for (const ImNodesNode& node : ctx->Nodes)
+            if (node.Depth > depth && ImNodes::GetNodeScreenRect(node.Id).Contains(pin.Pos)) return false;
+        return true;
+    }
+
+    // A few tries at a reachable pin of the given kind (any kind when `kind` is -1).
+    const ImNodesPin* some_pin(int kind) {
+        const ImVector<ImNodesPin>& pins = ImNodes::GetCurrentContext()->Pins;
+        if (pins.Size == 0) return nullptr;
+        for (int tries = 0; tries < 20; ++tries) {
+            const ImNodesPin& pin = pins[pick(pins.Size)];
+            if (kind >= 0 && (pin.Id == 0 || int(pin.Output) != kind)) continue;
+            if (reachable(pin)) return &pin;
+        }
+        return nullptr;
+    }
+
+    // Mostly from a port's pin to a pin of the other kind, either way; sometimes any two pins.
+    void drag_between_pins() {
+        const bool linking = pick(4);
+        const ImNodesPin* from = some_pin(linking ? 1 : -1);
+        const ImNodesPin* to = some_pin(linking ? 0 : -1);
+        if (!from || !to) return;
+        ImVec2 a = from->Pos, b = to->Pos;
+        if (pick(2)) std::swap(a, b);
+        gui.drag(near(a, 3), near(b, 3), 0, 1 + pick(4));
+    }
+
+    void drag_some_node() {
+        const ImNodesContext* ctx = ImNodes::GetCurrentContext();
+        if (ctx->Nodes.Size == 0) return;
+        const ImRect rect = ImNodes::GetNodeScreenRect(ctx->Nodes[pick(ctx->Nodes.Size)].Id);
+        gui.drag(ImVec2(rect.Min.x + uniform(0, rect.GetWidth()), rect.Min.y + 4), anywhere(), 0,
+                 1 + pick(4));
+    }
+
+    void tick() {
+        now += clock_per_frame;
+        if (tick_due(now, last_tick, World::simulation_speed())) {
+            last_tick = now;
+            World::step();
+            ++ticks;
+        }
+    }
+
+    int nodes() const {
+        int count = 0;
+        for (const int key : World::Internal::keys()) count += World::Internal::entry_at(key) == Entry::node;
+        return count;
+    }
+
+    void check() {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        // Identifiers: one line each, strictly increasing by one, and nothing else printed.
+        for (const std::string& line : log.new_lines()) {
+            ASSERT_EQ(line, "id: " + std::to_string(last_printed + 1));
+            ++last_printed;
+        }
+        ASSERT_EQ(last_printed, World::Internal::last_id());
+
+        // Entries: new ones fully, all of them now and then (nothing is ever removed).
+        const std::vector<int> keys = World::Internal::keys();
+        const bool full = frame % layout_period == 0;
+        std::set<std::shared_ptr<Node>> node_entries;
+        for (const int key : keys) {
+            if (!full && key <= checked_up_to && World::Internal::entry_at(key) == Entry::port) continue;
+            const auto node = World::Internal::node_at(key);
+            ASSERT_TRUE(node) << "entry " << key << " leads to no live node";
+            if (World::Internal::entry_at(key) == Entry::node) {
+                node_entries.insert(node);
+                if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node))
+                    for (Conductor& c : tp4->conductor) c.voltage(0.0f); // aborts on a contract breach
+            } else {
+                const auto ports = ports_of(node);
+                ASSERT_NE(std::find(ports.begin(), ports.end(), key), ports.end())
+                    << "port entry " << key << " is not listed by its node";
+            }
+        }
+        if (!keys.empty()) checked_up_to = keys.back();
+
+        std::set<int> inputs;
+        for (const auto& [output, input] : World::Internal::links())
+            ASSERT_TRUE(inputs.insert(input).second) << "two links into pin " << input;
+
+        if (const auto inspected = World::Internal::inspected_node()) {
+            ASSERT_TRUE(node_entries.count(inspected)) << "the inspected node is no node entry's node";
+        }
+    }
+
+    std::mt19937 rng;
+    StdoutLog log;
+    // Random drags move windows off screen and collapse them; now and then the fuzzer puts them
+    // back, as a user would, so that a long run keeps reaching every widget.
+    bool restore_layout = false;
+    Harness::Gui gui{[this] {
+        if (restore_layout) {
+            const ImVec2 size = ImGui::GetIO().DisplaySize;
+            const struct {
+                const char* name;
+                ImVec2 pos, size;
+            } layout[] = {{"Add Nodes", {0.01f, 0.01f}, {0.24f, 0.40f}},
+                          {"World View", {0.26f, 0.01f}, {0.73f, 0.98f}},
+                          {"Inspect Node", {0.01f, 0.42f}, {0.24f, 0.57f}}};
+            for (const auto& w : layout) {
+                ImGui::SetWindowPos(w.name, w.pos * size);
+                ImGui::SetWindowSize(w.name, w.size * size);
+                ImGui::SetWindowCollapsed(w.name, false);
+            }
+            ImNodes::GetCurrentContext()->PanningSet = false; // the first view again
+            restore_layout = false;
+        }
+        World::draw_gui();
+        ++frame;
+        if (!testing::Test::HasFatalFailure()) check();
+    }};
+    long frame = 0;
+    long now = 0, last_tick = 0, ticks = 0;
+    int last_printed = 0;
+    int checked_up_to = 0;
+};
+} // namespace
+
+TEST(WorldFuzz, RandomInputKeepsTheWorldsInvariants) {
+    const long frames = env_number("FUZZ_FRAMES", 3000);
+    const unsigned seed = unsigned(env_number("FUZZ_SEED", long(std::time(nullptr))));
+    std::fprintf(stderr, "world fuzz: FUZZ_SEED=%u FUZZ_FRAMES=%ld\n", seed, frames);
+    SCOPED_TRACE("replay with FUZZ_SEED=" + std::to_string(seed) + " FUZZ_FRAMES=" + std::to_string(frames));
+    Fuzzer(seed).run(frames);
+}
