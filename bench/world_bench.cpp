@@ -37,11 +37,13 @@ void place_tp4() {
 }
 
 // Grows the world to `count` node entries, alternating computers and twisted-pair cables.
-void grow_world(int count) {
+// False when it is larger already: the world never shrinks.
+bool grow_world(int count) {
     QuietStdout quiet;
     int nodes = 0;
     for (int key : World::Internal::keys()) nodes += World::Internal::entry_at(key) == World::Internal::Entry::node;
     for (; nodes < count; ++nodes) nodes % 2 ? place_tp4() : add_computer();
+    return nodes == count;
 }
 } // namespace
 
@@ -87,13 +89,12 @@ BENCHMARK(BM_AddLink)->Arg(10)->Arg(1000)->Arg(100000);
 //-----------------------------------------------------------------------------
 
 static void BM_StepNodes(benchmark::State& state) {
-    grow_world(int(state.range(0)));
+    if (!grow_world(int(state.range(0)))) return state.SkipWithError("the world is larger already");
     const auto nodes = World::Internal::keys().size();
     for (auto _ : state) World::step();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(state.range(0)));
     state.counters["entries"] = double(nodes);
 }
-BENCHMARK(BM_StepNodes)->Arg(1000)->Arg(10000);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Frames
@@ -101,11 +102,17 @@ BENCHMARK(BM_StepNodes)->Arg(1000)->Arg(10000);
 // Every node stands at the origin, as the program leaves them: all visible, all overlapping.
 
 static void BM_DrawGuiFrame(benchmark::State& state) {
-    grow_world(int(state.range(0)));
+    if (!grow_world(int(state.range(0)))) return state.SkipWithError("the world is larger already");
     Harness::Gui gui([] { World::draw_gui(); });
+    gui.context()->TestEngineHookItems = false; // measure the program, not the harness's item log
     gui.mouse_move(ImVec2(5, 5));
     gui.frames(3);
     for (auto _ : state) gui.frame();
     state.counters["entries"] = double(World::Internal::keys().size());
 }
-BENCHMARK(BM_DrawGuiFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The world only grows: both sizes of 1000 first, then both of 10000.
+BENCHMARK(BM_StepNodes)->Arg(1000);
+BENCHMARK(BM_DrawGuiFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepNodes)->Arg(10000);
+BENCHMARK(BM_DrawGuiFrame)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -104,6 +104,9 @@ enum ImNodesScope_ {
 typedef int ImNodesScope;
 
 struct ImNodesContext {
+    // ImVector frees its buffer without destroying the elements: each node's own vector goes first.
+    ~ImNodesContext() { Nodes.clear_destruct(); }
+
     // Persistent state
     ImVector<ImNodesNode> Nodes;
     ImGuiStorage NodeIndexById; // node id -> index in Nodes + 1
