@@ -41,13 +41,8 @@ TEST_F(TestCableFixture, EachPressAddsOnePortDrawnInTheSameFrame) {
     for (int press = 1; press <= 3; ++press) {
         const Harness::Item* button = gui.find("Add port");
         ASSERT_TRUE(button);
-        gui.mouse_move(button->rect.GetCenter());
-        gui.frame();
-        gui.mouse_down();
-        gui.frame();
-        gui.mouse_up();
         testing::internal::CaptureStdout();
-        const std::string text = gui.frame_text();
+        const std::string text = gui.click_text(button->rect.GetCenter());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "id: " + std::to_string(2 + press) + "\n");
         EXPECT_EQ(cable->port_ids().size(), size_t(press));
         EXPECT_EQ(World::Internal::entry_at(cable->port_ids().back()), Entry::port);

@@ -177,6 +177,15 @@ void Gui::click(ImVec2 pos, ImGuiMouseButton button) {
     frame();
 }
 
+std::string Gui::click_text(ImVec2 pos) {
+    mouse_move(pos);
+    frame();
+    mouse_down();
+    frame();
+    mouse_up();
+    return frame_text();
+}
+
 bool Gui::click(std::string_view label, std::string_view window) {
     const Item* item = find(label, window);
     if (!item) return false;

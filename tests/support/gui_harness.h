@@ -69,6 +69,9 @@ public:
     // Gestures; each runs as many frames as a real click or drag takes (move, press, release).
     void click(ImVec2 pos, ImGuiMouseButton button = ImGuiMouseButton_Left);
     bool click(std::string_view label, std::string_view window = {}); // false when no such item
+    // A left click that returns the text of its release frame: the frame in which a button acts,
+    // so the text shows what the press added at once.
+    std::string click_text(ImVec2 pos);
     void drag(ImVec2 from, ImVec2 to, ImGuiMouseButton button = ImGuiMouseButton_Left, int steps = 4);
     // Ctrl+click on a slider or drag item, then type `text` and Enter.
     bool type_into(std::string_view label, const char* text, std::string_view window = {});

@@ -27,13 +27,8 @@ struct ComputerFixture : testing::Test {
         const Harness::Item* button = gui.find("Add port", "World View");
         EXPECT_TRUE(button);
         if (!button) return {};
-        gui.mouse_move(button->rect.GetCenter());
-        gui.frame();
-        gui.mouse_down();
-        gui.frame();
-        gui.mouse_up();
         testing::internal::CaptureStdout();
-        std::string text = gui.frame_text();
+        std::string text = gui.click_text(button->rect.GetCenter());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), expected_line);
         return text;
     }

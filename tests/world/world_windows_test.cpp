@@ -46,13 +46,8 @@ TEST_F(WorldWindows, AddComputerEntersComputerUnderItsOwnId) {
 TEST_F(WorldWindows, NewComputerIsDrawnInThePressFrame) {
     const Harness::Item* button = gui.find("Add Computer");
     ASSERT_TRUE(button);
-    gui.mouse_move(button->rect.GetCenter());
-    gui.frame();
-    gui.mouse_down();
-    gui.frame();
-    gui.mouse_up();
     testing::internal::CaptureStdout();
-    const std::string text = gui.frame_text();
+    const std::string text = gui.click_text(button->rect.GetCenter());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "id: 1\n");
     EXPECT_NE(text.find("Node"), std::string::npos) << text;
 }
