@@ -41,7 +41,8 @@ void place_tp4() {
 bool grow_world(int count) {
     QuietStdout quiet;
     int nodes = 0;
-    for (int key : World::Internal::keys()) nodes += World::Internal::entry_at(key) == World::Internal::Entry::node;
+    for (int key : World::Internal::keys())
+        nodes += World::Internal::entry_at(key) == World::Internal::Entry::node;
     for (; nodes < count; ++nodes) nodes % 2 ? place_tp4() : add_computer();
     return nodes == count;
 }

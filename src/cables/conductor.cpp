@@ -23,7 +23,8 @@ Conductor::Conductor(int ports) : port_voltage(ports), DEBUG_port_voltages_set(p
 //-----------------------------------------------------------------------------
 
 void Conductor::step() {
-    assert((DEBUG_port_voltages_set == port_voltage.size()) && "Did not set the voltage on all conductor ports");
+    assert((DEBUG_port_voltages_set == port_voltage.size()) &&
+           "Did not set the voltage on all conductor ports");
     DEBUG_port_voltages_set = 0;
     voltages_index = (voltages_index + 1) % history_length;
     assert(voltages_index < voltages.size());
@@ -45,12 +46,14 @@ void Conductor::set_voltage(int port, float U) {
 // The divisor is 3 for every conductor, whatever its port count.
 
 float Conductor::voltage(float U) {
-    assert((DEBUG_port_voltages_set == port_voltage.size()) && "Did not set the voltage on all conductor ports");
+    assert((DEBUG_port_voltages_set == port_voltage.size()) &&
+           "Did not set the voltage on all conductor ports");
     return U - voltages[size_t(voltages_index)] / 3.0f;
 }
 
 float Conductor::voltage(int port) {
-    assert((DEBUG_port_voltages_set == port_voltage.size()) && "Did not set the voltage on all conductor ports");
+    assert((DEBUG_port_voltages_set == port_voltage.size()) &&
+           "Did not set the voltage on all conductor ports");
     return port_voltage.at(size_t(port)) - voltages[size_t(voltages_index)] / 3.0f;
 }
 
@@ -62,11 +65,12 @@ void Conductor::draw_graph_view() {
     ImPlot::PushStyleVar(ImPlotStyleVar_PlotPadding, ImVec2(0, 0));
     if (ImPlot::BeginPlot("##spark", ImVec2(-1, graph_height), ImPlotFlags_CanvasOnly)) {
         ImPlot::SetupAxes(nullptr, nullptr, ImPlotAxisFlags_NoDecorations, ImPlotAxisFlags_NoDecorations);
-        ImPlot::SetupAxesLimits(0, history_length - 1, graph_min_voltage, graph_max_voltage, ImGuiCond_Always);
+        ImPlot::SetupAxesLimits(0, history_length - 1, graph_min_voltage, graph_max_voltage,
+                                ImGuiCond_Always);
         ImPlot::SetNextLineStyle(ImPlot::GetColormapColor(graph_colour, -1), -1);
         ImPlot::SetNextFillStyle(ImPlot::GetColormapColor(graph_colour, -1), graph_fill_alpha);
-        ImPlot::PlotLine("##spark", voltages.data(), history_length, 1, 0, ImPlotLineFlags_Shaded, voltages_index,
-                         sizeof(float));
+        ImPlot::PlotLine("##spark", voltages.data(), history_length, 1, 0, ImPlotLineFlags_Shaded,
+                         voltages_index, sizeof(float));
         ImPlot::EndPlot();
     }
     ImPlot::PopStyleVar(1);

@@ -18,7 +18,9 @@ void TestCable::add_port() {
     ports.push_back(World::add_port(std::weak_ptr<Cable>(self)));
 }
 
-void TestCable::inspect() { ImGui::Text("Inspecting a cable"); }
+void TestCable::inspect() {
+    ImGui::Text("Inspecting a cable");
+}
 
 void TestCable::draw_node() {
     ImNodes::BeginNode(id);

@@ -71,7 +71,8 @@ void Link(int id, int start_attribute_id, int end_attribute_id);
 
 // A scaled view of all nodes in a corner, at most size_fraction of the editor's width and height.
 // Clicking or dragging in it moves the view.
-void MiniMap(float minimap_size_fraction = 0.2f, ImNodesMiniMapLocation location = ImNodesMiniMapLocation_TopLeft,
+void MiniMap(float minimap_size_fraction = 0.2f,
+             ImNodesMiniMapLocation location = ImNodesMiniMapLocation_TopLeft,
              ImNodesMiniMapNodeHoveringCallback node_hovering_callback = nullptr,
              ImNodesMiniMapNodeHoveringCallbackUserData node_hovering_callback_data = nullptr);
 
@@ -79,7 +80,8 @@ void MiniMap(float minimap_size_fraction = 0.2f, ImNodesMiniMapLocation location
 // A link the user completed this frame: *started_at_attribute_id is always the output pin and
 // *ended_at_attribute_id the input pin, whichever the drag began from. Snapping is not offered, so
 // *created_from_snap is always false.
-bool IsLinkCreated(int* started_at_attribute_id, int* ended_at_attribute_id, bool* created_from_snap = nullptr);
+bool IsLinkCreated(int* started_at_attribute_id, int* ended_at_attribute_id,
+                   bool* created_from_snap = nullptr);
 // The topmost node under the mouse.
 bool IsNodeHovered(int* node_id);
 } // namespace ImNodes

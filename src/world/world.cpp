@@ -90,9 +90,13 @@ int add_port_entry(std::weak_ptr<Node> owner) {
 }
 } // namespace
 
-int World::add_port(std::weak_ptr<Computer> n) { return add_port_entry(std::weak_ptr<Node>(n)); }
+int World::add_port(std::weak_ptr<Computer> n) {
+    return add_port_entry(std::weak_ptr<Node>(n));
+}
 
-int World::add_port(std::weak_ptr<Cable> n) { return add_port_entry(std::weak_ptr<Node>(n)); }
+int World::add_port(std::weak_ptr<Cable> n) {
+    return add_port_entry(std::weak_ptr<Node>(n));
+}
 
 void World::add_link(int computer_port, int cable_port) {
     auto& links = Lookup_table::links;
@@ -135,9 +139,13 @@ void Lookup_table::step_nodes() {
     }
 }
 
-void World::step() { Lookup_table::step_nodes(); }
+void World::step() {
+    Lookup_table::step_nodes();
+}
 
-float World::simulation_speed() { return Lookup_table::simulation_speed; }
+float World::simulation_speed() {
+    return Lookup_table::simulation_speed;
+}
 
 float World::drive_voltage(int cable_port) {
     const auto link = Lookup_table::links_into.find(cable_port);
@@ -178,7 +186,8 @@ namespace {
 void first_use_layout(ImVec2 pos, ImVec2 size) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const ImVec2 origin = viewport->WorkPos, extent = viewport->WorkSize;
-    ImGui::SetNextWindowPos(ImVec2(origin.x + pos.x * extent.x, origin.y + pos.y * extent.y), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(origin.x + pos.x * extent.x, origin.y + pos.y * extent.y),
+                            ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(size.x * extent.x, size.y * extent.y), ImGuiCond_FirstUseEver);
 }
 
@@ -294,16 +303,24 @@ std::vector<int> keys() {
     return result;
 }
 
-const std::map<int, int>& links() { return Lookup_table::links; }
+const std::map<int, int>& links() {
+    return Lookup_table::links;
+}
 
-std::shared_ptr<Node> inspected_node() { return Lookup_table::inspected_node.lock(); }
+std::shared_ptr<Node> inspected_node() {
+    return Lookup_table::inspected_node.lock();
+}
 
-int last_id() { return id; }
+int last_id() {
+    return id;
+}
 
 int key_of_node(int node_id) {
     const auto& keys = Lookup_table::node_keys;
     return node_id >= 0 && node_id < int(keys.size()) ? keys[size_t(node_id)] : 0;
 }
 
-void set_simulation_speed(float speed) { Lookup_table::simulation_speed = speed; }
+void set_simulation_speed(float speed) {
+    Lookup_table::simulation_speed = speed;
+}
 } // namespace World::Internal

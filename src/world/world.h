@@ -14,7 +14,7 @@ namespace World {
 int generate_id(); // prints "id: N" on standard output
 
 // Entering things into the lookup table. Each issues a new identifier and returns it.
-int add_node(std::shared_ptr<Node> n);  // the node's key, a fresh one even if the node has an id of its own
+int add_node(std::shared_ptr<Node> n);   // the node's key, a fresh one even if the node has an id of its own
 int add_port(std::weak_ptr<Computer> n); // the port's pin id; the entry does not keep n alive
 int add_port(std::weak_ptr<Cable> n);
 

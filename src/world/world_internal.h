@@ -11,12 +11,12 @@ class Node;
 namespace World::Internal {
 enum class Entry { none, node, port };
 
-Entry entry_at(int key);                   // what the lookup table holds under `key`
-std::shared_ptr<Node> node_at(int key);    // the node of a node entry, or of a port entry's owner
-std::vector<int> keys();                   // every key, ascending
-const std::map<int, int>& links();         // output pin -> input pin
-std::shared_ptr<Node> inspected_node();    // empty when none, or when it no longer exists
-int last_id();                             // the last identifier issued, 0 before the first
-int key_of_node(int node_id);              // the lookup key of the node the editor knows as node_id, 0 if unknown
-void set_simulation_speed(float speed);    // as the slider would
+Entry entry_at(int key);                // what the lookup table holds under `key`
+std::shared_ptr<Node> node_at(int key); // the node of a node entry, or of a port entry's owner
+std::vector<int> keys();                // every key, ascending
+const std::map<int, int>& links();      // output pin -> input pin
+std::shared_ptr<Node> inspected_node(); // empty when none, or when it no longer exists
+int last_id();                          // the last identifier issued, 0 before the first
+int key_of_node(int node_id); // the lookup key of the node the editor knows as node_id, 0 if unknown
+void set_simulation_speed(float speed); // as the slider would
 } // namespace World::Internal

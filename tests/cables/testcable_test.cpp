@@ -48,7 +48,8 @@ TEST_F(TestCableFixture, EachPressAddsOnePortDrawnInTheSameFrame) {
         EXPECT_EQ(World::Internal::entry_at(cable->port_ids().back()), Entry::port);
         // The new pin is drawn in the press frame, and "My Window" with it.
         size_t pins = 0;
-        for (size_t at = text.find("TestCable port"); at != std::string::npos; at = text.find("TestCable port", at + 1))
+        for (size_t at = text.find("TestCable port"); at != std::string::npos;
+             at = text.find("TestCable port", at + 1))
             ++pins;
         EXPECT_EQ(pins, size_t(press)) << text;
         EXPECT_EQ(gui.find_all("My Window").size(), 1u);

@@ -51,10 +51,18 @@ TEST(TP4, StepsSurviveLongRunsWithLinksMadeAndReplaced) {
     const int a0 = a->port_ids()[0], a1 = a->port_ids()[1], b0 = b->port_ids()[0];
     for (int tick = 1; tick <= 5000; ++tick) {
         switch (tick % 1000) {
-        case 100: World::add_link(100, a0); break; // an output pin that is no computer's port
-        case 300: World::add_link(101, a0); break; // the link into a0 moves
-        case 500: World::add_link(101, b0); break; // 101 now drives b0, a0 is free again
-        case 700: World::add_link(102, a1); break;
+        case 100:
+            World::add_link(100, a0);
+            break; // an output pin that is no computer's port
+        case 300:
+            World::add_link(101, a0);
+            break; // the link into a0 moves
+        case 500:
+            World::add_link(101, b0);
+            break; // 101 now drives b0, a0 is free again
+        case 700:
+            World::add_link(102, a1);
+            break;
         }
         World::step();
     }

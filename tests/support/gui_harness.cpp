@@ -19,7 +19,9 @@ void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* lab
 
 void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}
 
-const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) { return nullptr; }
+const char* ImGuiTestEngine_FindItemDebugLabel(ImGuiContext*, ImGuiID) {
+    return nullptr;
+}
 
 namespace Harness {
 
@@ -60,9 +62,13 @@ Gui::~Gui() {
     ImGui::DestroyContext(m_ctx);
 }
 
-void Gui::frame() { run_frame(false); }
+void Gui::frame() {
+    run_frame(false);
+}
 
-std::string Gui::frame_text() { return run_frame(true); }
+std::string Gui::frame_text() {
+    return run_frame(true);
+}
 
 std::string Gui::run_frame(bool log_text) {
     ImGui::SetCurrentContext(m_ctx);
@@ -83,7 +89,8 @@ std::string Gui::run_frame(bool log_text) {
     for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
         if (tex->Status == ImTextureStatus_WantCreate) tex->SetTexID((ImTextureID)1);
         if (tex->Status != ImTextureStatus_OK && tex->Status != ImTextureStatus_Destroyed)
-            tex->SetStatus(tex->Status == ImTextureStatus_WantDestroy ? ImTextureStatus_Destroyed : ImTextureStatus_OK);
+            tex->SetStatus(tex->Status == ImTextureStatus_WantDestroy ? ImTextureStatus_Destroyed
+                                                                      : ImTextureStatus_OK);
     }
     m_items.swap(m_pending);
     return text;

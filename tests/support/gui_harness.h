@@ -90,7 +90,7 @@ private:
     ImNodesContext* m_nodes = nullptr;
     ImPlotContext* m_plot = nullptr;
     ImVec2 m_mouse = ImVec2(-1, -1);
-    std::vector<Item> m_items; // the last complete frame
+    std::vector<Item> m_items;   // the last complete frame
     std::vector<Item> m_pending; // the frame being built
 };
 

@@ -51,7 +51,8 @@ TEST_F(ComputerFixture, NewComputerHasTitleButtonAndNoPorts) {
 TEST_F(ComputerFixture, AddPortRegistersFirstAndDrawsThePinInTheSameFrame) {
     const std::string text = add_port("id: 2\n");
     EXPECT_EQ(World::Internal::entry_at(2), Entry::port);
-    EXPECT_EQ(World::Internal::node_at(2), World::Internal::node_at(1)); // the port entry leads to its computer
+    EXPECT_EQ(World::Internal::node_at(2),
+              World::Internal::node_at(1)); // the port entry leads to its computer
     EXPECT_EQ(count(text, "Output port"), 1u) << text;
 }
 

@@ -20,7 +20,8 @@ namespace {
 // A node that records when it is stepped and can act from inside the walk.
 class Probe : public Cable, public std::enable_shared_from_this<Probe> {
 public:
-    Probe(std::vector<Probe*>& log, std::function<void(Probe&)> on_step = {}) : log(log), on_step(std::move(on_step)) {}
+    Probe(std::vector<Probe*>& log, std::function<void(Probe&)> on_step = {})
+        : log(log), on_step(std::move(on_step)) {}
     void inspect() override {}
     void draw_node() override {}
     void step() override {
@@ -134,7 +135,8 @@ TEST(WorldAddLinkModel, RandomSequencesMatchTheWalkingRule) {
             }
         model[from] = to;
         World::add_link(from, to);
-        ASSERT_EQ(World::Internal::links(), model) << "after add_link(" << from << ", " << to << "), step " << i;
+        ASSERT_EQ(World::Internal::links(), model)
+            << "after add_link(" << from << ", " << to << "), step " << i;
     }
 }
 
@@ -151,9 +153,9 @@ TEST(WorldDriveVoltage, UnlinkedAndNonComputerOutputsDriveNothing) {
 TEST(WorldStep, StepsNodeEntriesInKeyOrderAndSkipsPorts) {
     std::vector<Probe*> log;
     auto first = std::make_shared<Probe>(log), second = std::make_shared<Probe>(log);
-    World::add_node(first);   // key 1
-    second->add_port();       // port entry 2
-    World::add_node(second);  // key 3
+    World::add_node(first);  // key 1
+    second->add_port();      // port entry 2
+    World::add_node(second); // key 3
     World::step();
     EXPECT_EQ(log, (std::vector<Probe*>{first.get(), second.get()}));
 }
@@ -176,7 +178,9 @@ TEST(WorldStep, WalkReachesEntriesInsertedDuringIt) {
     EXPECT_EQ(log.size(), 4u);
 }
 
-TEST(WorldStep, SpeedStartsAtOne) { EXPECT_EQ(World::simulation_speed(), 1.0f); }
+TEST(WorldStep, SpeedStartsAtOne) {
+    EXPECT_EQ(World::simulation_speed(), 1.0f);
+}
 
 //-----------------------------------------------------------------------------
 // Inspection

@@ -30,7 +30,8 @@ struct WorldWindows : testing::Test {
 
 TEST_F(WorldWindows, EmptyWorldShowsTheThreeWindowsAndNothingToInspect) {
     const std::string text = gui.frame_text();
-    for (const char* title : {"Add Nodes", "World View", "Inspect Node"}) EXPECT_TRUE(gui.find(title)) << title;
+    for (const char* title : {"Add Nodes", "World View", "Inspect Node"})
+        EXPECT_TRUE(gui.find(title)) << title;
     EXPECT_EQ(gui.find("My Window"), nullptr);
     EXPECT_NE(text.find("No node to inspect"), std::string::npos) << text;
     EXPECT_NE(text.find("1.000"), std::string::npos) << text; // the slider, three decimals
@@ -86,16 +87,15 @@ TEST_P(WorldSpeed, TypedValueIsStoredAsTheTickClockCanUseIt) {
     EXPECT_FALSE(std::signbit(speed));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, WorldSpeed,
-                         testing::Values(TypedSpeed{"InRange", "2.5", 2.5f},
-                                         TypedSpeed{"AboveSliderKept", "7", 7.0f},
-                                         TypedSpeed{"HugeKept", "1e30", 1e30f},
-                                         TypedSpeed{"InfinityKept", "inf", INFINITY},
-                                         TypedSpeed{"NegativeIsZero", "-1", 0.0f},
-                                         TypedSpeed{"NegativeZeroIsZero", "-0", 0.0f},
-                                         TypedSpeed{"NanIsZero", "nan", 0.0f},
-                                         TypedSpeed{"TextLeavesItUnchanged", "fast", 1.0f}),
-                         [](const testing::TestParamInfo<TypedSpeed>& info) { return std::string(info.param.name); });
+// clang-format off: one case a line
+INSTANTIATE_TEST_SUITE_P(
+    Values, WorldSpeed,
+    testing::Values(TypedSpeed{"InRange", "2.5", 2.5f}, TypedSpeed{"AboveSliderKept", "7", 7.0f},
+                    TypedSpeed{"HugeKept", "1e30", 1e30f}, TypedSpeed{"InfinityKept", "inf", INFINITY},
+                    TypedSpeed{"NegativeIsZero", "-1", 0.0f}, TypedSpeed{"NegativeZeroIsZero", "-0", 0.0f},
+                    TypedSpeed{"NanIsZero", "nan", 0.0f}, TypedSpeed{"TextLeavesItUnchanged", "fast", 1.0f}),
+    [](const testing::TestParamInfo<TypedSpeed>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(WorldWindows, MyWindowShowsOnceWhileAnyTestCableHasAPort) {
     press("Test cable");
@@ -109,7 +109,9 @@ TEST_F(WorldWindows, MyWindowShowsOnceWhileAnyTestCableHasAPort) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "id: " + std::to_string(5 + i) + "\n");
         EXPECT_EQ(gui.find_all("My Window").size(), 1u);
     }
-    auto cable = [](int key) { return std::dynamic_pointer_cast<Cables::TestCable>(World::Internal::node_at(key)); };
+    auto cable = [](int key) {
+        return std::dynamic_pointer_cast<Cables::TestCable>(World::Internal::node_at(key));
+    };
     EXPECT_EQ(cable(4)->port_ids(), (std::vector<int>{5, 6, 7})); // placed last, so on top
     EXPECT_TRUE(cable(2)->port_ids().empty());
 }
