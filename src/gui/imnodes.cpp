@@ -68,8 +68,8 @@ static const ImU32 ColMiniMapViewFill = IM_COL32(46, 120, 230, 28);
 
 static const float GridStep = 32.0f;
 static const float LinkHoverDistance = 6.0f;
-static const int SpareChannelPairs =
-    8; // for nodes BeginNodeEditor could not foresee; the last pair is shared
+// Channel pairs for nodes BeginNodeEditor could not foresee; the last pair is shared.
+static const int SpareChannelPairs = 8;
 static const int MaxOccluders = 4;
 
 //-----------------------------------------------------------------------------

@@ -17,6 +17,6 @@ std::vector<int> keys();                // every key, ascending
 const std::map<int, int>& links();      // output pin -> input pin
 std::shared_ptr<Node> inspected_node(); // empty when none, or when it no longer exists
 int last_id();                          // the last identifier issued, 0 before the first
-int key_of_node(int node_id); // the lookup key of the node the editor knows as node_id, 0 if unknown
+int key_of_node(int node_id);           // the key of the editor's node `node_id`; 0 if unknown
 void set_simulation_speed(float speed); // as the slider would
 } // namespace World::Internal
