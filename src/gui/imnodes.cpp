@@ -227,6 +227,15 @@ static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovere
     }
 }
 
+// An invisible item that starts a drag: pressed on the click itself, never reached by navigation.
+static bool PressedOn(const ImRect& rect, ImGuiID id, bool* hovered = nullptr) {
+    ImGui::ItemAdd(rect, id, nullptr, ImGuiItemFlags_NoNav);
+    bool is_hovered = false, held = false;
+    const bool pressed = ImGui::ButtonBehavior(rect, id, &is_hovered, &held, ImGuiButtonFlags_PressedOnClick);
+    if (hovered) *hovered = is_hovered;
+    return pressed;
+}
+
 // Body or pin of a node under the mouse, from the node's last measure.
 static bool NodeTakesMouse(const ImNodesContext& ctx, const ImNodesNode& node, ImVec2 mouse, bool* on_body) {
     const ImRect rect = NodeScreenRect(ctx, node);
@@ -491,10 +500,8 @@ void EndNode() {
             const ImGuiID pin_item = ctx.Canvas->GetID(i - first_pin);
             const ImRect hit(pin.Pos - ImVec2(PinHitRadius, PinHitRadius),
                              pin.Pos + ImVec2(PinHitRadius, PinHitRadius));
-            ImGui::ItemAdd(hit, pin_item, nullptr, ImGuiItemFlags_NoNav);
-            bool hovered = false, held = false;
-            if (ImGui::ButtonBehavior(hit, pin_item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
-                ctx.Drag == ImNodesDrag_None) {
+            bool hovered = false;
+            if (PressedOn(hit, pin_item, &hovered) && ctx.Drag == ImNodesDrag_None) {
                 ctx.Drag = ImNodesDrag_Link;
                 ctx.DragItem = pin_item;
                 ctx.DragPin = i;
@@ -508,10 +515,7 @@ void EndNode() {
                 ctx.HoveredPin = i;
         }
         const ImGuiID body_item = ctx.Canvas->GetID("##node");
-        ImGui::ItemAdd(rect, body_item, nullptr, ImGuiItemFlags_NoNav);
-        bool hovered = false, held = false;
-        if (ImGui::ButtonBehavior(rect, body_item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
-            ctx.Drag == ImNodesDrag_None) {
+        if (PressedOn(rect, body_item) && ctx.Drag == ImNodesDrag_None) {
             ctx.Drag = ImNodesDrag_Node;
             ctx.DragItem = body_item;
             ctx.DragNode = index;
@@ -750,10 +754,7 @@ static void DrawMiniMap(ImNodesContext& ctx) {
     }
 
     const ImGuiID item = ctx.Canvas->GetID("##minimap");
-    ImGui::ItemAdd(map, item, nullptr, ImGuiItemFlags_NoNav);
-    bool hovered = false, held = false;
-    if (ImGui::ButtonBehavior(map, item, &hovered, &held, ImGuiButtonFlags_PressedOnClick) &&
-        ctx.Drag == ImNodesDrag_None) {
+    if (PressedOn(map, item) && ctx.Drag == ImNodesDrag_None) {
         ctx.Drag = ImNodesDrag_MiniMap;
         ctx.DragItem = item;
     }
@@ -856,11 +857,7 @@ void EndNodeEditor() {
 
     // The canvas comes last, so that it takes only what no node, pin or minimap took.
     const ImGuiID canvas_item = ctx.Canvas->GetID("##canvas");
-    ImGui::ItemAdd(ctx.CanvasRect, canvas_item, nullptr, ImGuiItemFlags_NoNav);
-    bool hovered = false, held = false;
-    if (ImGui::ButtonBehavior(ctx.CanvasRect, canvas_item, &hovered, &held,
-                              ImGuiButtonFlags_PressedOnClick) &&
-        ctx.Drag == ImNodesDrag_None) {
+    if (PressedOn(ctx.CanvasRect, canvas_item) && ctx.Drag == ImNodesDrag_None) {
         ctx.Drag = ImNodesDrag_Pan;
         ctx.DragItem = canvas_item;
         ctx.DragStartPos = ctx.Panning;
