@@ -1,5 +1,6 @@
 #include "cables/TP4.h"
 
+#include "OSI/physical/transceiver.h"
 #include "gui/imnodes.h"
 #include "world/world.h"
 
@@ -45,22 +46,54 @@ void TP4::draw_node() {
 }
 
 void TP4::draw_sparklines() {
+    static constexpr const char* labels[conductor_count] = {
+        "Conductor 1 (pin 1 sends)", "Conductor 2 (return)", "Conductor 3 (pin 2 sends)",
+        "Conductor 4 (return)"};
+    static_assert(sending_conductor(0) == 0 && sending_conductor(1) == 2);
     for (int i = 0; i < conductor_count; ++i) {
         ImGui::PushID(i); // every sparkline has the same plot label
-        ImGui::Text("Conductor %d", i + 1);
+        ImGui::TextUnformatted(labels[i]);
         conductor[size_t(i)].draw_graph_view();
         ImGui::PopID();
     }
 }
 
+//-----------------------------------------------------------------------------
+// [SECTION] Ticks
+//-----------------------------------------------------------------------------
+
+void TP4::find_ends() {
+    for (size_t j = 0; j < ends.size(); ++j) ends[j] = World::transceiver_into(ports[j]);
+    ends_version = World::links_version();
+}
+
 void TP4::step() {
     for (Conductor& c : conductor) c.step();
-    // Port j of the cable is port j of every conductor. A cable without ports sets nothing, and
-    // its next step breaks the conductors' contract.
-    for (size_t j = 0; j < ports.size(); ++j) {
-        const float u = World::drive_voltage(ports[j]);
-        for (Conductor& c : conductor) c.set_voltage(int(j), u);
+    // Without its two ports the cable has no ends and sets nothing; its next step then breaks the
+    // conductors' contract.
+    if (ports.size() != port_count) return;
+
+    const auto before = ends;
+    if (ends_version != World::links_version()) find_ends();
+    // A plug that changed at either end, or a port that was served elsewhere or not at all in
+    // between, puts both directions back on a frame boundary: no byte is lost, none corrupted.
+    bool replugged = ends != before;
+    for (size_t j = 0; j < ends.size(); ++j)
+        if (ends[j] && !ends[j]->serve(ports[j], World::tick_count())) replugged = true;
+    if (replugged)
+        for (Unipolar::Transceiver* end : ends)
+            if (end) end->restart();
+
+    std::array<float, port_count> level{};
+    for (size_t j = 0; j < ends.size(); ++j)
+        if (ends[j]) level[j] = ends[j]->transmitter.next_level();
+    for (int c = 0; c < conductor_count; ++c) {
+        conductor[size_t(c)].set_voltage(0, c == sending_conductor(0) ? level[0] : 0.0f);
+        conductor[size_t(c)].set_voltage(1, c == sending_conductor(1) ? level[1] : 0.0f);
     }
+    for (int j = 0; j < port_count; ++j)
+        if (ends[size_t(j)])
+            ends[size_t(j)]->receiver.feed(conductor[size_t(sending_conductor(1 - j))].sample());
 }
 
 } // namespace Cables

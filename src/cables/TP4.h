@@ -5,10 +5,18 @@
 #include "world/cable.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+namespace Unipolar {
+class Transceiver;
+}
+
 namespace Cables {
+
+// Pin 1 of the cable (its first port) is end 0, pin 2 is end 1. Each end's computer port sends on
+// its own conductor; the other two conductors are the returns and stay at 0 V.
 
 class TP4 : public Cable, public std::enable_shared_from_this<TP4> {
 public:
@@ -22,13 +30,16 @@ public:
 
     void inspect() override; // draws nothing
     void draw_node() override;
-    // Steps the four conductors, then sets both port voltages of each from what drives the
-    // cable's ports, ready for the next tick.
+    // Steps the four conductors, then drives them for this tick: one bit from each end's
+    // transmitter onto its conductor, whose sample the other end's receiver takes.
     void step() override;
     ~TP4() override = default;
 
-    // The four conductors' sparklines, one line each labelled "Conductor 1" to "Conductor 4",
-    // into the current window (the node's hover tooltip).
+    // The conductor that end `end` sends on.
+    static constexpr int sending_conductor(int end) { return end == 0 ? 0 : 2; }
+
+    // The four conductors' sparklines, each under a label that says which pin sends on it
+    // ("Conductor 1 (pin 1 sends)", "Conductor 2 (return)", ...), into the current window.
     void draw_sparklines();
 
     // Read-only views, for views and tests.
@@ -39,9 +50,13 @@ public:
 
 private:
     void add_port();
+    void find_ends(); // the transceivers linked into the two pins, as the link table has them now
 
     std::vector<int> ports;
     int id;
+    // The transceiver at each end in the last tick, and the link-table version they were found at.
+    std::array<Unipolar::Transceiver*, port_count> ends{};
+    std::uint64_t ends_version = ~std::uint64_t(0);
 };
 
 } // namespace Cables

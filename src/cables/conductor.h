@@ -24,6 +24,7 @@ public:
     // Read-only views of the history, for views and tests.
     const std::array<float, history_length>& history() const { return voltages; }
     int history_index() const { return voltages_index; }
+    float sample() const { return voltages[std::size_t(voltages_index)]; } // the current cycle's sum
 
 private:
     std::vector<float> port_voltage;

@@ -5,9 +5,14 @@
 
 #include "imgui.h"
 
+#include <cstdio>
+#include <cstring>
+#include <span>
+
 namespace {
 // Every computer's body is at least this large, around its placeholder pin.
 constexpr ImVec2 body_size = ImVec2(80, 45);
+constexpr float received_view_lines = 4.0f;
 } // namespace
 
 //-----------------------------------------------------------------------------
@@ -22,9 +27,86 @@ void Port::draw_attribute() {
     ImNodes::EndOutputAttribute();
 }
 
-// Computers send nothing yet: every port holds its line idle.
-float Port::output_voltage() const {
-    return 0.0f;
+//-----------------------------------------------------------------------------
+// [SECTION] Port inspection
+//-----------------------------------------------------------------------------
+
+namespace {
+void text_destination(int port_id) {
+    const World::Destination to = World::destination_of(port_id);
+    using Kind = World::Destination::Kind;
+    switch (to.kind) {
+    case Kind::tp4:
+        ImGui::Text("Port %d: TP4 %d, pin %d", port_id, to.node_id, to.pin);
+        break;
+    case Kind::test_cable:
+        ImGui::Text("Port %d: a test cable: carries no signal", port_id);
+        break;
+    case Kind::other:
+        ImGui::Text("Port %d: a pin that carries no signal", port_id);
+        break;
+    case Kind::none:
+        ImGui::Text("Port %d: not linked", port_id);
+        break;
+    }
+}
+
+// Printable ASCII as it is, every other byte as \xNN: at most four characters a byte.
+using Escaped = std::array<char, Unipolar::Receiver::kept * 4 + 1>;
+void escape(std::span<const std::uint8_t> bytes, Escaped& out) {
+    char* p = out.data();
+    for (const std::uint8_t b : bytes) {
+        if (b >= 0x20 && b < 0x7f)
+            *p++ = char(b);
+        else
+            p += std::snprintf(p, 5, "\\x%02X", b);
+    }
+    *p = '\0';
+}
+} // namespace
+
+void Port::inspect() {
+    text_destination(id);
+
+    // Return in the field sends as the button does, and leaves the field ready for more.
+    ImGui::SetNextItemWidth(-ImGui::CalcTextSize("Send").x - ImGui::GetStyle().FramePadding.x * 2 -
+                            ImGui::GetStyle().ItemSpacing.x);
+    if (ImGui::InputText("##text", text.data(), text.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+        send();
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Send")) send();
+    if (send_refused)
+        ImGui::TextColored(ImVec4(0.8f, 0.1f, 0.1f, 1.0f), "The send queue is full: nothing was sent");
+    ImGui::Text("%zu bytes waiting to be sent", line.transmitter.waiting());
+
+    const Unipolar::Receiver& rx = line.receiver;
+    std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
+    Escaped shown;
+    escape(std::span(bytes.data(), rx.last_bytes(bytes)), shown);
+    ImGui::Text("Received %llu bytes, %llu framing errors", (unsigned long long)rx.bytes_received(),
+                (unsigned long long)rx.framing_errors());
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(shown.data());
+    ImGui::BeginChild("##received", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
+                      ImGuiChildFlags_Borders);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(shown.data());
+    ImGui::PopTextWrapPos();
+    if (shown_received != rx.bytes_received()) {
+        ImGui::SetScrollHereY(1.0f);
+        shown_received = rx.bytes_received();
+    }
+    ImGui::EndChild();
+}
+
+void Port::send() {
+    const std::size_t length = std::strlen(text.data());
+    if (length == 0) return;
+    send_refused =
+        !line.transmitter.queue(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), length));
+    if (!send_refused) text.fill('\0'); // a refused text stays, to be sent when there is room
 }
 
 //-----------------------------------------------------------------------------
@@ -35,6 +117,12 @@ Computer::Computer(int t_id) : id(t_id) {}
 
 void Computer::inspect() {
     ImGui::Text("Inspecting a computer");
+    for (const auto& port : ports) {
+        ImGui::Separator();
+        ImGui::PushID(port->port_id()); // every port has the same widgets
+        port->inspect();
+        ImGui::PopID();
+    }
 }
 
 void Computer::draw_node() {
@@ -57,10 +145,10 @@ void Computer::step() {}
 
 void Computer::set_inspect_node() {}
 
-float Computer::output_voltage(int port_id) const {
+Port* Computer::port(int port_id) {
     for (const auto& port : ports)
-        if (port->port_id() == port_id) return port->output_voltage();
-    return 0.0f;
+        if (port->port_id() == port_id) return port.get();
+    return nullptr;
 }
 
 std::vector<int> Computer::port_ids() const {

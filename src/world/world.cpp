@@ -6,6 +6,7 @@
 // [SECTION] Entering nodes, ports and links
 // [SECTION] Inspection
 // [SECTION] Ticks
+// [SECTION] Signals
 // [SECTION] Windows
 // [SECTION] Computers
 // [SECTION] Read-only views
@@ -13,8 +14,10 @@
 #include "world/world.h"
 #include "world/world_internal.h"
 
+#include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "cables/cables.h"
+#include "cables/testcable.h"
 #include "gui/imnodes.h"
 #include "world/cable.h"
 #include "world/computer.h"
@@ -22,6 +25,7 @@
 
 #include "imgui.h"
 
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <iostream>
@@ -48,6 +52,9 @@ std::map<int, int> links; // output pin -> input pin
 std::unordered_map<int, int> links_into;
 std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
+std::uint64_t ticks = 0;
+// Bumped by every new link or port: cables keep the transceivers they found until it moves.
+std::uint64_t links_version = 0;
 
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
@@ -86,6 +93,7 @@ namespace {
 int add_port_entry(std::weak_ptr<Node> owner) {
     const int key = World::generate_id();
     Lookup_table::nodes_table.emplace(key, std::move(owner));
+    ++Lookup_table::links_version; // a link may already name the new id
     return key;
 }
 } // namespace
@@ -113,6 +121,7 @@ void World::add_link(int computer_port, int cable_port) {
         links.emplace(computer_port, cable_port);
     }
     links_into.emplace(cable_port, computer_port);
+    ++Lookup_table::links_version;
 }
 
 //-----------------------------------------------------------------------------
@@ -130,12 +139,17 @@ void World::set_inspect_node(int id) {
 //-----------------------------------------------------------------------------
 
 void Lookup_table::step_nodes() {
+    ++ticks;
     for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
-        const Entry entry = it->second; // a node entry's copy keeps the node alive while it steps
-        if (auto node = std::get_if<std::shared_ptr<Node>>(&entry))
-            (*node)->step();
-        else if (!std::holds_alternative<std::weak_ptr<Node>>(entry))
+        // Port entries are passed over without a copy: copying a weak reference costs two atomic
+        // operations, and half the table is ports. A node entry's copy keeps the node alive while
+        // it steps.
+        if (auto* node = std::get_if<std::shared_ptr<Node>>(&it->second)) {
+            const std::shared_ptr<Node> held = *node;
+            held->step();
+        } else if (!std::holds_alternative<std::weak_ptr<Node>>(it->second)) {
             assert(false);
+        }
     }
 }
 
@@ -143,19 +157,54 @@ void World::step() {
     Lookup_table::step_nodes();
 }
 
+std::uint64_t World::tick_count() {
+    return Lookup_table::ticks;
+}
+
 float World::simulation_speed() {
     return Lookup_table::simulation_speed;
 }
 
-float World::drive_voltage(int cable_port) {
-    const auto link = Lookup_table::links_into.find(cable_port);
-    if (link == Lookup_table::links_into.end()) return 0.0f;
-    const int output_pin = link->second;
-    const auto entry = Lookup_table::nodes_table.find(output_pin);
-    if (entry == Lookup_table::nodes_table.end()) return 0.0f;
+//-----------------------------------------------------------------------------
+// [SECTION] Signals
+//-----------------------------------------------------------------------------
+
+namespace {
+// The node that owns the port entry under `key`, when there is one.
+std::shared_ptr<Node> owner_of_port(int key) {
+    const auto entry = Lookup_table::nodes_table.find(key);
+    if (entry == Lookup_table::nodes_table.end()) return nullptr;
     const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry->second);
-    const auto computer = owner ? std::dynamic_pointer_cast<Computer>(owner->lock()) : nullptr;
-    return computer ? computer->output_voltage(output_pin) : 0.0f;
+    return owner ? owner->lock() : nullptr;
+}
+} // namespace
+
+Unipolar::Transceiver* World::transceiver_into(int cable_port) {
+    const auto link = Lookup_table::links_into.find(cable_port);
+    if (link == Lookup_table::links_into.end()) return nullptr;
+    const int output_pin = link->second;
+    const auto computer = std::dynamic_pointer_cast<Computer>(owner_of_port(output_pin));
+    Port* port = computer ? computer->port(output_pin) : nullptr;
+    return port ? &port->transceiver() : nullptr;
+}
+
+std::uint64_t World::links_version() {
+    return Lookup_table::links_version;
+}
+
+World::Destination World::destination_of(int computer_port) {
+    const auto link = Lookup_table::links.find(computer_port);
+    if (link == Lookup_table::links.end()) return {};
+    const int input_pin = link->second;
+    const auto owner = owner_of_port(input_pin);
+    if (const auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(owner)) {
+        const auto& pins = tp4->port_ids();
+        const int pin = int(std::find(pins.begin(), pins.end(), input_pin) - pins.begin()) + 1;
+        return {Destination::Kind::tp4, tp4->node_id(), pin};
+    }
+    if (const auto test = std::dynamic_pointer_cast<Cables::TestCable>(owner))
+        return {Destination::Kind::test_cable, test->node_id(), 0};
+    return {Destination::Kind::other, 0, 0};
 }
 
 //-----------------------------------------------------------------------------

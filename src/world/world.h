@@ -3,11 +3,15 @@
 // world.cpp. Everything runs on the main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class Node;
 class Cable;
 class Computer;
+namespace Unipolar {
+class Transceiver;
+}
 
 namespace World {
 // Identifiers: one counter for the whole process, first value 1, never reused, never 0.
@@ -26,12 +30,24 @@ void add_link(int computer_port, int cable_port);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The voltage that drives input pin `cable_port`: the level of the output pin linked into it,
-// 0 when nothing is linked.
-float drive_voltage(int cable_port);
+// The transceiver of the computer port linked into input pin `cable_port`; nullptr when nothing
+// is linked there, or something that is not a computer's port.
+Unipolar::Transceiver* transceiver_into(int cable_port);
+// Changes whenever a link or a port is entered, so that what transceiver_into answered may be
+// kept until it changes.
+std::uint64_t links_version();
+
+// Where output pin `computer_port` leads: a cable's pin, or nothing.
+struct Destination {
+    enum class Kind { none, tp4, test_cable, other } kind = Kind::none;
+    int node_id = 0; // the cable's node id, for tp4 and test_cable
+    int pin = 0;     // 1 or 2 on a TP4: the index of the pin among the cable's ports, from 1
+};
+Destination destination_of(int computer_port);
 
 // The tick entry: steps every node once, in ascending key order.
 void step();
+std::uint64_t tick_count(); // ticks begun so far
 float simulation_speed();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.

@@ -140,10 +140,10 @@ TEST(WorldAddLinkModel, RandomSequencesMatchTheWalkingRule) {
     }
 }
 
-TEST(WorldDriveVoltage, UnlinkedAndNonComputerOutputsDriveNothing) {
-    EXPECT_EQ(World::drive_voltage(9), 0.0f);
+TEST(WorldTransceiverInto, UnlinkedAndNonComputerOutputsHaveNone) {
+    EXPECT_EQ(World::transceiver_into(9), nullptr);
     World::add_link(5, 9); // 5 is no computer's port
-    EXPECT_EQ(World::drive_voltage(9), 0.0f);
+    EXPECT_EQ(World::transceiver_into(9), nullptr);
 }
 
 //-----------------------------------------------------------------------------

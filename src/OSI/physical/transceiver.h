@@ -1,0 +1,76 @@
+// transceiver.h: what a computer port sends and receives over a cable, in the unipolar line code.
+//
+// The cable a port is linked into drives it: once per tick it takes one level from the port's
+// transmitter and feeds one sample to its receiver. A port that is not linked into a cable that
+// carries signals is not driven: its queue waits, its receiver hears nothing.
+#pragma once
+
+#include "OSI/physical/unipolar.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Unipolar {
+
+// A bounded byte queue, sent one bit per call of next_level().
+class Transmitter {
+public:
+    static constexpr std::size_t capacity = 64 * 1024;
+
+    // Queues all of `bytes`, or nothing when they do not fit: a full queue refuses, it never drops.
+    bool queue(std::span<const std::uint8_t> bytes);
+    std::size_t waiting() const { return count; } // bytes not yet sent whole, the one on the line included
+
+    float next_level(); // the level of the next bit; the idle level when nothing waits
+    void restart();     // the byte on the line is sent again from its start bit
+
+private:
+    std::vector<std::uint8_t> ring; // allocated on the first queue, never grown afterwards
+    std::size_t head = 0;           // the byte on the line, or the next to go
+    std::size_t count = 0;
+    int bit = 0; // the next bit of the frame of ring[head]
+};
+
+// The decoder and what it decoded: every byte is counted, the last `kept` are kept for display.
+class Receiver {
+public:
+    static constexpr std::size_t kept = 256;
+
+    void feed(float volts);
+    void restart() { decoder.restart(); }
+
+    std::uint64_t bytes_received() const { return received; }
+    std::uint64_t framing_errors() const { return decoder.framing_errors(); }
+    // The last min(kept, bytes_received()) bytes, oldest first, into `out`; returns how many.
+    std::size_t last_bytes(std::span<std::uint8_t, kept> out) const;
+    std::uint8_t last_byte() const { return tail[(received + kept - 1) % kept]; } // needs one received
+
+private:
+    Decoder decoder;
+    std::array<std::uint8_t, kept> tail{}; // a ring: byte n sits at n % kept
+    std::uint64_t received = 0;
+};
+
+// A port's two halves, and which cable end served them last. A link that moves, or goes away,
+// in the middle of a byte must not let either half carry on with that byte.
+class Transceiver {
+public:
+    Transmitter transmitter;
+    Receiver receiver;
+
+    // True when `end` (a cable pin) serves this port in `tick` straight after serving it in the
+    // tick before (or earlier in the same one); records the service.
+    bool serve(int end, std::uint64_t tick);
+    // Both halves back to a frame boundary: the byte being sent goes again from its start bit,
+    // the byte being received is dropped.
+    void restart();
+
+private:
+    int last_end = 0; // 0: never served
+    std::uint64_t last_tick = 0;
+};
+
+} // namespace Unipolar
