@@ -73,11 +73,11 @@ void TP4::step() {
     // conductors' contract.
     if (ports.size() != port_count) return;
 
-    const auto before = ends;
     if (ends_version != World::links_version()) find_ends();
-    // A plug that changed at either end, or a port that was served elsewhere or not at all in
-    // between, puts both directions back on a frame boundary: no byte is lost, none corrupted.
-    bool replugged = ends != before;
+    // A port that was served elsewhere, or not at all, in the tick before is a new plug: both
+    // directions go back to a frame boundary, so no byte is lost and none is taken half from
+    // another sender. A plug pulled out shows at the other end as a line that goes dead.
+    bool replugged = false;
     for (size_t j = 0; j < ends.size(); ++j)
         if (ends[j] && !ends[j]->serve(ports[j], World::tick_count())) replugged = true;
     if (replugged)

@@ -54,7 +54,7 @@ private:
 
     std::vector<int> ports;
     int id;
-    // The transceiver at each end in the last tick, and the link-table version they were found at.
+    // The transceiver linked into each pin, and the link-table version they were found at.
     std::array<Unipolar::Transceiver*, port_count> ends{};
     std::uint64_t ends_version = ~std::uint64_t(0);
 };
