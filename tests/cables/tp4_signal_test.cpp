@@ -98,7 +98,7 @@ TEST_F(Signals, EachEndSendsOnItsOwnConductorAndTheReturnsStayAtZero) {
     EXPECT_EQ(c[2], (std::vector<float>{H, L, L, L, L, L, L, L, H, H, L, L})) << "pin 2 sends 0x80";
     EXPECT_EQ(c[1], std::vector<float>(c[1].size(), 0.0f));
     EXPECT_EQ(c[3], std::vector<float>(c[3].size(), 0.0f));
-    for (Conductor& k : cable->conductor) EXPECT_EQ(k.voltage(1) + k.voltage(0), k.sample() / 3.0f);
+    for (Conductor& k : cable->conductor) EXPECT_FLOAT_EQ(k.voltage(1) + k.voltage(0), k.sample() / 3.0f);
 }
 
 TEST_F(Signals, TwoPortsOfOneComputerMakeALoopback) {

@@ -154,7 +154,8 @@ TEST_F(PortInspector, SaysWhereEachPortLeads) {
     World::add_link(c->port_ids()[0], World::Internal::last_id());
     inspect(c);
     const std::string text = gui.frame_text();
-    const std::string first = "Port " + std::to_string(c->port_ids()[0]) + ": a test cable: carries no signal";
+    const std::string first =
+        "Port " + std::to_string(c->port_ids()[0]) + ": a test cable: carries no signal";
     const std::string second = "Port " + std::to_string(c->port_ids()[1]) + ": not linked";
     EXPECT_LT(text.find(first), text.find(second)) << text;
     EXPECT_TRUE(has(text, second)) << text;

@@ -84,7 +84,8 @@ TEST_F(WorldEditor, HoveringACableShowsItsFourSparklines) {
     gui.frame();
     const std::string text = gui.frame_text();
     size_t at = 0;
-    for (const char* label : {"Conductor 1", "Conductor 2", "Conductor 3", "Conductor 4"}) {
+    for (const char* label : {"Conductor 1 (pin 1 sends)", "Conductor 2 (return)",
+                              "Conductor 3 (pin 2 sends)", "Conductor 4 (return)"}) {
         at = text.find(label, at);
         ASSERT_NE(at, std::string::npos) << label << " in\n" << text;
     }
