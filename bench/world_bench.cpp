@@ -1,7 +1,9 @@
 // The world's hot paths: conductor cycles, link replacement, the tick walk and whole GUI frames.
 // The world is one per process and only grows, so each benchmark says how large it was.
+#include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "cables/conductor.h"
+#include "gui/imnodes.h"
 #include "world/computer.h"
 #include "world/world.h"
 #include "world/world_internal.h"
@@ -117,3 +119,72 @@ BENCHMARK(BM_StepNodes)->Arg(1000);
 BENCHMARK(BM_DrawGuiFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepNodes)->Arg(10000);
 BENCHMARK(BM_DrawGuiFrame)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Signals
+//-----------------------------------------------------------------------------
+// 500 TP4 cables, each a loopback between two ports of one computer, stepped on their own: a tick's
+// cable work with idle lines against the same with both ends of every cable sending.
+
+namespace {
+constexpr int signal_cables = 500;
+
+struct Loopbacks {
+    std::shared_ptr<Computer> computer;
+    std::vector<std::shared_ptr<Cables::TP4>> cables;
+};
+
+// Built once, after the benchmarks above have grown the world: it adds 501 node entries.
+Loopbacks& loopbacks() {
+    static Loopbacks made = [] {
+        QuietStdout quiet;
+        Loopbacks l;
+        Harness::Gui gui([] {
+            Harness::begin_full_window("Editor");
+            ImNodes::BeginNodeEditor();
+            ImNodes::EndNodeEditor();
+            ImGui::End();
+        });
+        add_computer();
+        l.computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(World::Internal::last_id()));
+        // The computer's own button, drawn alone in an editor, at the same place every frame.
+        gui.set_body([&] {
+            Harness::begin_full_window("Editor");
+            ImNodes::BeginNodeEditor();
+            l.computer->draw_node();
+            ImNodes::EndNodeEditor();
+            ImGui::End();
+        });
+        gui.frame();
+        const ImVec2 button = gui.find("Add port")->rect.GetCenter();
+        while (l.computer->port_ids().size() < size_t(2 * signal_cables)) gui.click(button);
+        const std::vector<int> ports = l.computer->port_ids();
+        for (int i = 0; i < signal_cables; ++i) {
+            auto cable = std::make_shared<Cables::TP4>(World::generate_id());
+            cable->init_ports();
+            World::add_node(cable);
+            World::add_link(ports[size_t(2 * i)], cable->port_ids()[0]);
+            World::add_link(ports[size_t(2 * i + 1)], cable->port_ids()[1]);
+            l.cables.push_back(cable);
+        }
+        return l;
+    }();
+    return made;
+}
+} // namespace
+
+static void BM_TickTP4s(benchmark::State& state) {
+    Loopbacks& l = loopbacks();
+    const bool traffic = state.range(0) != 0;
+    if (traffic) {
+        const std::vector<std::uint8_t> fill(Unipolar::Transmitter::capacity / 2, 0x5A);
+        for (int id : l.computer->port_ids()) l.computer->port(id)->transceiver().transmitter.queue(fill);
+    }
+    for (auto _ : state)
+        for (const auto& cable : l.cables) cable->step();
+    const Unipolar::Transceiver& first = l.computer->port(l.computer->port_ids()[0])->transceiver();
+    if (traffic && first.transmitter.waiting() == 0) state.SkipWithError("the queues ran dry");
+    state.SetLabel(traffic ? "both ends sending" : "idle lines");
+    state.counters["cables"] = signal_cables;
+}
+BENCHMARK(BM_TickTP4s)->Arg(0)->Arg(1);
