@@ -1,8 +1,10 @@
-// The whole interface under seeded random input: mouse, wheel, keys, typed speeds, clicks on
-// labelled items, drags between pins and of nodes, with ticks in between, on a world the input
-// itself builds. After every frame the world's invariants are checked.
+// The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
+// computers' inspectors, clicks on labelled items, drags between pins and of nodes, with ticks in
+// between, on a world the input itself builds. After every frame the world's invariants are
+// checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
+#include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
 #include "gui/imnodes_internal.h"
@@ -90,8 +92,10 @@ public:
             tick();
             if (testing::Test::HasFatalFailure()) return;
         }
-        std::fprintf(stderr, "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids\n", nodes(),
-                     World::Internal::keys().size(), World::Internal::links().size(), ticks, last_printed);
+        std::fprintf(stderr,
+                     "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received\n",
+                     nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
+                     last_printed, (unsigned long long)bytes_received());
     }
 
 private:
@@ -129,6 +133,8 @@ private:
             static const char* typed[] = {"0",   "0.5",  "5",   "-1", "-0",  "nan",
                                           "inf", "1e30", "abc", "",   "3e-5"};
             gui.type_into("Simulation Speed", typed[pick(int(std::size(typed)))]);
+        } else if (roll < 51) {
+            send_some_text();
         } else if (roll < 68) {
             click_some_item();
         } else if (roll < 86) {
@@ -155,6 +161,41 @@ private:
         const ImRect rect = targets[size_t(pick(int(targets.size())))]->rect;
         const ImVec2 spread = rect.GetSize() * 0.4f; // inside the item, not always its centre
         gui.click(rect.GetCenter() + ImVec2(uniform(-spread.x, spread.x), uniform(-spread.y, spread.y)));
+    }
+
+    // Text typed into one of the inspected computer's send fields, sent by Return or the button.
+    // Only two bytes are ever sent, and no mix of their bits is either of them: a byte that
+    // arrives half from one frame and half from another shows.
+    static constexpr const char* sent_alphabet = "A~";
+    void send_some_text() {
+        const auto fields = gui.find_all("##text", "Inspect Node");
+        if (fields.empty()) return;
+        const size_t field = size_t(pick(int(fields.size())));
+        gui.click(fields[field]->rect.GetCenter());
+        std::string text(size_t(pick(4) ? pick(20) : 300), ' '); // sometimes more than the field takes
+        for (char& c : text) c = sent_alphabet[pick(2)];
+        gui.type(text.c_str());
+        gui.frame();
+        if (pick(2)) {
+            gui.key(ImGuiKey_Enter, true);
+            gui.frame();
+            gui.key(ImGuiKey_Enter, false);
+        } else if (const auto buttons = gui.find_all("Send", "Inspect Node"); field < buttons.size()) {
+            gui.click(buttons[field]->rect.GetCenter());
+        }
+    }
+
+    // Every port's queue within its bound, and nothing received that was never sent.
+    void check_traffic(Computer& computer) {
+        for (const int id : computer.port_ids()) {
+            const Unipolar::Transceiver& line = computer.port(id)->transceiver();
+            ASSERT_LE(line.transmitter.waiting(), Unipolar::Transmitter::capacity);
+            std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
+            const size_t n = line.receiver.last_bytes(bytes);
+            for (size_t i = 0; i < n; ++i)
+                ASSERT_TRUE(bytes[i] == sent_alphabet[0] || bytes[i] == sent_alphabet[1])
+                    << "port " << id << " received " << int(bytes[i]);
+        }
     }
 
     // A pin in view that no node above its own and no other window covers, so that a press on
@@ -212,6 +253,16 @@ private:
         }
     }
 
+    static std::uint64_t bytes_received() {
+        std::uint64_t total = 0;
+        for (const int key : World::Internal::keys())
+            if (auto computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
+                computer && World::Internal::entry_at(key) == Entry::node)
+                for (const int id : computer->port_ids())
+                    total += computer->port(id)->transceiver().receiver.bytes_received();
+        return total;
+    }
+
     int nodes() const {
         int count = 0;
         for (const int key : World::Internal::keys()) count += World::Internal::entry_at(key) == Entry::node;
@@ -239,6 +290,7 @@ private:
                 node_entries.insert(node);
                 if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node))
                     for (Conductor& c : tp4->conductor) c.voltage(0.0f); // aborts on a contract breach
+                if (auto computer = std::dynamic_pointer_cast<Computer>(node)) check_traffic(*computer);
             } else {
                 const auto ports = ports_of(node);
                 ASSERT_NE(std::find(ports.begin(), ports.end(), key), ports.end())
