@@ -1,0 +1,72 @@
+# Two computers talk over a TP4: both links dragged, "Hi" typed into the first computer's
+# inspector and sent; the second computer's inspector receives it (its "Copy" button puts it on
+# the clipboard) and answers. The cable's tooltip shows the pulses both ways. Leaves signal.png
+# for the README.
+source "$(dirname "$0")/lib.sh"
+need_display
+
+# Where things stand, in the 1280x720 layout (see road.sh): new nodes stand with their title at
+# (566,206), an "Add port" button below it and the output pin at the body's right edge.
+add_port_button="588 227"
+output_pin_x=644
+output_pin_y=307
+node_title="566 206"
+rj45_first_y=235
+rj45_second_y=252
+down=200   # the first computer goes this far down
+right=250  # the TP4 this far right
+tp4_left=$((548 + right))
+
+start_app
+read -r title_x title_y <<<"$node_title"
+click 66 61 # "Add Computer": computer A, its port 2
+wait_line "id: 1"
+click $add_port_button
+wait_line "id: 2"
+drag "$title_x" "$title_y" "$title_x" $((title_y + down))
+click 66 61 # computer B, its port 4
+wait_line "id: 3"
+click $add_port_button
+wait_line "id: 4"
+click 35 101 # "TP4": id 5, pins 6 and 7, key 8
+wait_line "id: 8"
+drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
+drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin 1
+drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
+
+click 600 $((output_pin_y + down - 40)) # A's body: inspect A
+screenshot inspect-a
+text_field="140 376"
+send_button="292 376"
+copy_button="283 413"
+click $text_field
+xdotool type --delay 50 "Hi"
+settle
+click $send_button
+# Two frames of ten ticks each, and some to spare.
+seen=$(step_count)
+poll 10 steps_beyond $((seen + 40)) || fail "the world stopped ticking after the send"
+
+click 600 $((output_pin_y - 40)) # B's body: inspect B
+screenshot inspect-b
+click $copy_button
+received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+[ "$received" = "Hi" ] || fail "B's received text on the clipboard is \"$received\", not \"Hi\""
+
+click $text_field
+xdotool type --delay 20 "Hello A, B here."
+settle
+click $send_button
+seen=$(step_count)
+poll 10 steps_beyond $((seen + 200)) || fail "the world stopped ticking after the answer"
+point $((tp4_left + 20)) 215 # hover the TP4: its conductors' sparklines
+settle
+screenshot signal
+click 600 $((output_pin_y + down - 40)) # A again
+click $copy_button
+received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+[ "$received" = "Hello A, B here." ] || fail "A's received text on the clipboard is \"$received\""
+close_app
+unexpected=$(grep -vxE 'STEP!|id: [1-8]' "$log" || true)
+[ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
+echo "ok: \"Hi\" from A to B and an answer back over a TP4; $(step_count) ticks"
