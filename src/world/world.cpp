@@ -30,6 +30,7 @@
 #include <climits>
 #include <iostream>
 #include <map>
+#include <memory_resource>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -44,8 +45,12 @@ namespace Lookup_table {
 // A node entry owns its node; a port entry refers to the node that owns the port.
 using Entry = std::variant<std::shared_ptr<Node>, std::weak_ptr<Node>>;
 
-// std::map keeps its iterators valid on insertion, which the node walk relies on.
-std::map<int, Entry> nodes_table;
+// std::map keeps its iterators valid on insertion, which the node walk relies on. Keys only grow
+// and entries are never removed, so the map's nodes come from a monotonic arena: they lie in
+// memory in key order, and a walk over thousands of them reads it in sequence instead of chasing
+// pointers across the heap.
+std::pmr::monotonic_buffer_resource nodes_arena;
+std::pmr::map<int, Entry> nodes_table{&nodes_arena};
 std::map<int, int> links; // output pin -> input pin
 // The link table read the other way, input pin -> output pin. add_link keeps at most one link per
 // input pin, so this holds exactly the links of `links`.
