@@ -31,10 +31,24 @@ $installed_files"
 }
 
 #-----------------------------------------------------------------------------
+# Packaging and installing from the build folder
+#-----------------------------------------------------------------------------
+# Both rewrite the build folder's install_manifest.txt, which may list a real install of the
+# user's: it is put back afterwards.
+manifest=$build_dir/install_manifest.txt
+[ -e "$manifest" ] && cp -p "$manifest" "$work/install_manifest.txt"
+packed=0
+installed=0
+(cd "$build_dir" && "$cpack" -B "$work/package") >"$artifacts/cpack.log" 2>&1 || packed=$?
+"$cmake" --install "$build_dir" --prefix "$work/prefix" >"$artifacts/install.log" 2>&1 || installed=$?
+if [ -e "$work/install_manifest.txt" ]; then cp -p "$work/install_manifest.txt" "$manifest"
+else rm -f "$manifest"; fi
+[ "$packed" -eq 0 ] || fail "cpack failed (see $artifacts/cpack.log)"
+[ "$installed" -eq 0 ] || fail "cmake --install failed (see $artifacts/install.log)"
+
+#-----------------------------------------------------------------------------
 # The package
 #-----------------------------------------------------------------------------
-(cd "$build_dir" && "$cpack" -B "$work/package") >"$artifacts/cpack.log" 2>&1 \
-  || fail "cpack failed (see $artifacts/cpack.log)"
 debs=("$work"/package/*.deb)
 [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made ${#debs[@]} packages: ${debs[*]}"
 deb=${debs[0]}
@@ -65,11 +79,7 @@ dpkg -x "$deb" "$root"
 expect_tree "the package under /usr" "$root/usr"
 ldd "$root/usr/bin/netsandbox" | grep 'not found' && fail "the installed binary misses libraries"
 
-#-----------------------------------------------------------------------------
-# cmake --install lays out the same tree under any prefix
-#-----------------------------------------------------------------------------
-"$cmake" --install "$build_dir" --prefix "$work/prefix" >"$artifacts/install.log" 2>&1 \
-  || fail "cmake --install failed (see $artifacts/install.log)"
+# cmake --install lays out the same tree under any prefix.
 expect_tree "cmake --install's prefix" "$work/prefix"
 
 #-----------------------------------------------------------------------------
