@@ -35,11 +35,11 @@ configure() {
   fi
 }
 
-# The fakes whose sources the generated build compiles, e.g. "A" or "A B".
+# The fakes that the generated build names anywhere (sources, include paths), e.g. "A" or "A B".
 built_from() {
   local name found=()
   for name in A B; do
-    grep -qF "$work/$name/imgui.cpp" "$1/build.ninja" && found+=("$name")
+    grep -qF -e "$work/$name/" -e "$work/$name " "$1/build.ninja" && found+=("$name")
   done
   echo "${found[*]}"
 }
