@@ -1,6 +1,7 @@
 #include "cables/testcable.h"
 
 #include "gui/imnodes.h"
+#include "world/window_layout.h"
 #include "world/world.h"
 
 #include "imgui.h"
@@ -31,6 +32,7 @@ void TestCable::draw_node() {
     for (const int port : ports) { // includes a port added by this frame's press
         ImNodes::BeginInputAttribute(port, ImNodesPinShape_CircleFilled);
         ImGui::Text("TestCable port");
+        Window_layout::place(Window_layout::Window::my_window);
         ImGui::Begin("My Window", nullptr, ImGuiWindowFlags_None);
         ImGui::End();
         ImNodes::EndInputAttribute();

@@ -20,6 +20,10 @@
 namespace {
 constexpr int base_width = 1280;
 constexpr int base_height = 720;
+// Room for the world's windows: in a main window of a few pixels ImGui pushes every window off its
+// top-left corner.
+constexpr int min_width = base_width / 2;
+constexpr int min_height = base_height / 2;
 constexpr Uint32 minimised_sleep_ms = 10;
 
 // Without a reachable display SDL falls back to its offscreen or dummy driver, and the program
@@ -67,6 +71,7 @@ int main(int, char**) {
         std::cout << "Error: SDL_CreateWindow(): " << SDL_GetError() << std::endl;
         return -1;
     }
+    SDL_SetWindowMinimumSize(window, int(float(min_width) * main_scale), int(float(min_height) * main_scale));
     SDL_GLContext gl_context = SDL_GL_CreateContext(window);
     if (gl_context == nullptr) {
         std::cout << "Error: SDL_GL_CreateContext(): " << SDL_GetError() << std::endl;

@@ -22,6 +22,7 @@
 #include "world/cable.h"
 #include "world/computer.h"
 #include "world/node.h"
+#include "world/window_layout.h"
 
 #include "imgui.h"
 
@@ -235,18 +236,8 @@ void Lookup_table::draw_links() {
 }
 
 namespace {
-// Where a window first opens, as fractions of the main viewport's work area, so that a first run
-// shows the three windows side by side; afterwards imgui.ini keeps what the user made of them.
-void first_use_layout(ImVec2 pos, ImVec2 size) {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const ImVec2 origin = viewport->WorkPos, extent = viewport->WorkSize;
-    ImGui::SetNextWindowPos(ImVec2(origin.x + pos.x * extent.x, origin.y + pos.y * extent.y),
-                            ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(size.x * extent.x, size.y * extent.y), ImGuiCond_FirstUseEver);
-}
-
 void draw_add_nodes() {
-    first_use_layout(ImVec2(0.01f, 0.01f), ImVec2(0.24f, 0.40f));
+    Window_layout::place(Window_layout::Window::add_nodes);
     ImGui::Begin("Add Nodes", nullptr, ImGuiWindowFlags_None);
     ImGui::Text("Add Computers:");
     if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
@@ -281,7 +272,7 @@ void show_hovered_cable() {
 } // namespace
 
 void draw_nodes() {
-    first_use_layout(ImVec2(0.26f, 0.01f), ImVec2(0.73f, 0.98f));
+    Window_layout::place(Window_layout::Window::world_view);
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
@@ -296,7 +287,7 @@ void draw_nodes() {
 }
 
 void draw_inspect_node() {
-    first_use_layout(ImVec2(0.01f, 0.42f), ImVec2(0.24f, 0.57f));
+    Window_layout::place(Window_layout::Window::inspect_node);
     ImGui::Begin("Inspect Node", nullptr, ImGuiWindowFlags_None);
     if (auto node = Lookup_table::inspected_node.lock())
         node->inspect();

@@ -1,28 +1,15 @@
-# A damaged imgui.ini in the working directory (corrupt, truncated, binary) does not stop the
-# program: it starts with the first-use layout where the file says nothing usable, answers
-# clicks, and on close writes a sound imgui.ini in its place.
+# A damaged imgui.ini in the working directory (corrupt, truncated, binary, or parseable with
+# places and sizes no window can use) does not stop the program: it starts with the first-use
+# place and size for every window the file says nothing usable about, keeps the rest as saved,
+# answers clicks, and on close writes a sound imgui.ini in its place.
 source "$(dirname "$0")/lib.sh"
 need_display
 
-ini=$work/imgui.ini
-
-# Sound: the three windows, each with a position and a positive size in whole pixels, and
-# nothing but text.
-expect_sound_ini() {
-  local label=$1 name
-  ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$ini" || fail "$label: the rewritten imgui.ini is not text"
-  for name in "Add Nodes" "World View" "Inspect Node"; do
-    awk -v section="[Window][$name]" '
-      $0 == section { inside = 1; next }
-      /^\[/ { inside = 0 }
-      inside && /^Pos=-?[0-9]+,-?[0-9]+$/ { pos = 1 }
-      inside && /^Size=[1-9][0-9]*,[1-9][0-9]*$/ { size = 1 }
-      END { exit !(pos && size) }' "$ini" || fail "$label: no sound entry for \"$name\" in the rewritten imgui.ini"
-  done
-}
-
+# Runs the program on the imgui.ini in place, then checks what it wrote: a sound file, with the
+# windows named after the label at their first-use places.
 check_damaged() {
-  local label=$1
+  local label=$1 name
+  shift
   cp "$ini" "$artifacts/$label-before.ini"
   start_app
   click 66 61 # "Add Computer"
@@ -31,6 +18,7 @@ check_damaged() {
   close_app
   cp "$ini" "$artifacts/$label-after.ini"
   expect_sound_ini "$label"
+  for name in "$@"; do expect_first_use_of "$name"; done
   echo "ok: $label imgui.ini: started, answered, rewrote a sound one"
 }
 
@@ -47,12 +35,34 @@ Collapsed=maybe
 =
 [Window][]
 INI
-check_damaged corrupt
+check_damaged corrupt "Add Nodes" "World View" "Inspect Node"
 
 # Truncated: a sound file cut off in the middle of a line, as a crash during a write leaves it.
-printf '[Window][Add Nodes]\nPos=12,7\nSize=307,288\n\n[Window][World View]\nPos=33' >"$ini"
-check_damaged truncated
+# The whole entry of "Add Nodes" is kept.
+printf '[Window][Add Nodes]\nPos=12,7\nSize=410,240\n\n[Window][World View]\nPos=33' >"$ini"
+check_damaged truncated "World View" "Inspect Node"
+expect_ini "Add Nodes" Pos 12 7 0
+expect_ini "Add Nodes" Size 410 240 0
 
 # Binary: random bytes, NULs included.
 head -c 8192 /dev/urandom >"$ini"
-check_damaged binary
+check_damaged binary "Add Nodes" "World View" "Inspect Node"
+
+# Parseable but unusable: off screen, a size that is no number, a window of one pixel.
+cat >"$ini" <<'INI'
+[Window][Add Nodes]
+Pos=99999,99999
+Size=410,240
+Collapsed=0
+
+[Window][World View]
+Pos=420,7
+Size=nan,inf
+Collapsed=0
+
+[Window][Inspect Node]
+Pos=12,260
+Size=1,1
+Collapsed=0
+INI
+check_damaged unusable "Add Nodes" "World View" "Inspect Node"

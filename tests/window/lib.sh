@@ -149,3 +149,79 @@ close_app() {
   window=""
   [ "$status" -eq 0 ] || fail "exit status $status after a close request, expected 0"
 }
+
+#-----------------------------------------------------------------------------
+# imgui.ini
+#-----------------------------------------------------------------------------
+# Both ImGui variants write it. The docking branch gives a window in a viewport of its own (one
+# dragged out of the main window) a ViewportPos= line and a Pos= relative to it, left out when
+# 0,0; a docked window has a DockId=; and the file gains a [Docking][Data] section.
+
+ini=$work/imgui.ini
+
+# Prints the value of key $2 in section [Window][$1]; status 1 when there is none.
+ini_value() {
+  awk -v section="[Window][$1]" -v key="$2" '
+    $0 == section { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
+    END { exit !found }' "$ini"
+}
+
+# Window pixels of a fraction of the main window's width or height.
+frac_w() { awk -v f="$1" -v s="$scale" -v b="$base_width" 'BEGIN { printf "%d", f * b * s }'; }
+frac_h() { awk -v f="$1" -v s="$scale" -v b="$base_height" 'BEGIN { printf "%d", f * b * s }'; }
+
+# Checks that key $2 of window $1 is within $5 pixels of ($3,$4), given in window pixels.
+expect_ini() {
+  local value
+  value=$(ini_value "$1" "$2") || fail "imgui.ini has no $2 for [Window][$1]"
+  awk -v v="$value" -v x="$3" -v y="$4" -v tol="$5" 'BEGIN {
+      if (v !~ /^-?[0-9]+,-?[0-9]+$/) exit 1
+      split(v, p, ","); dx = p[1] - x; dy = p[2] - y
+      exit !(dx <= tol && dx >= -tol && dy <= tol && dy >= -tol) }' \
+    || fail "[Window][$1] $2=$value, expected about $3,$4"
+}
+
+# The first-use places (src/world/window_layout.cpp): x, y, width, height as fractions of the
+# main window.
+first_use_of() {
+  case $1 in
+    "Add Nodes") echo 0.01 0.01 0.31 0.30 ;;
+    "World View") echo 0.33 0.01 0.66 0.98 ;;
+    "Inspect Node") echo 0.01 0.32 0.31 0.48 ;;
+    "My Window") echo 0.01 0.81 0.31 0.18 ;;
+    *) fail "no first-use place for \"$1\"" ;;
+  esac
+}
+
+# Window $1 is recorded at its first-use place and size.
+expect_first_use_of() {
+  local x y w h
+  read -r x y w h <<<"$(first_use_of "$1")"
+  expect_ini "$1" Pos "$(frac_w "$x")" "$(frac_h "$y")" 1
+  expect_ini "$1" Size "$(frac_w "$w")" "$(frac_h "$h")" 1
+}
+
+# A sound imgui.ini: text; every line empty, a section header or key=value (the docking data's
+# lines name their kind first); and for each world window a place and a size between a usable
+# minimum (a title bar and three lines, eight characters wide) and the display.
+expect_sound_ini() {
+  local label=$1 name size place bad display_w display_h
+  [ -s "$ini" ] || fail "$label: no imgui.ini"
+  ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$ini" || fail "$label: imgui.ini is not text"
+  bad=$(grep -nvE '^$|^\[[^]]+\]\[.*\]$|^ *([A-Za-z]+( [0-9]+)? +)?[A-Za-z][A-Za-z0-9_]*=' "$ini" | head -n1 || true)
+  [ -z "$bad" ] || fail "$label: imgui.ini line $bad does not parse"
+  read -r display_w display_h <<<"$(xdotool getdisplaygeometry)"
+  for name in "Add Nodes" "World View" "Inspect Node"; do
+    size=$(ini_value "$name" Size) || fail "$label: no Size for \"$name\" in imgui.ini"
+    awk -v v="$size" -v s="$scale" -v dw="$display_w" -v dh="$display_h" 'BEGIN {
+        if (v !~ /^[0-9]+,[0-9]+$/) exit 1
+        split(v, p, ",")
+        exit !(p[1] >= 104 * s && p[2] >= 70 * s && p[1] <= dw && p[2] <= dh) }' \
+      || fail "$label: \"$name\" has Size=$size in imgui.ini"
+    place=$(ini_value "$name" Pos || ini_value "$name" ViewportPos) \
+      || ini_value "$name" DockId >/dev/null || fail "$label: no place for \"$name\" in imgui.ini"
+    [ -z "$place" ] || [[ $place =~ ^-?[0-9]+,-?[0-9]+$ ]] || fail "$label: \"$name\" stands at \"$place\""
+  done
+}

@@ -39,17 +39,17 @@ expect_pin() {
 }
 
 # Where things stand, in the 1280x720 layout. The editor fills "World View"'s content, which
-# starts at (341,34) and is 918x671; a fresh editor puts the grid origin 20% of that plus 24 px
-# in, clear of the minimap: (548,192). Nodes are padded by 8 px, so a new node's content starts
-# at (556,200).
-add_port_button="588 227"  # below the title "Node"
+# starts at (430,34) and is 828x670; a fresh editor puts the grid origin 20% of that plus 24 px
+# in, clear of the minimap: (619,192). Nodes are padded by 8 px, so a new node's content starts
+# at (627,200).
+add_port_button="659 227"  # below the title "Node"
 output_pin_y=307           # the "Output port" line, below the 45 px body
-tp4_title="566 206"
+tp4_title="637 206"
 rj45_first_y=235
 rj45_second_y=252
-computer_right=644         # the widest content is the 80 px body
+computer_right=715         # the widest content is the 80 px body
 move=250                   # the TP4 goes this far right of where it appears
-tp4_left=$((548 + move))
+tp4_left=$((619 + move))
 
 start_app
 click 66 61  # "Add Computer"
@@ -61,7 +61,7 @@ wait_line "id: 6"
 screenshot added
 expect_pin added "the computer's output port" $computer_right $output_pin_y
 # The new TP4 covers the computer's top-left corner, its pins on the computer's left edge.
-expect_pin added "the TP4's first RJ45" 548 $rj45_first_y
+expect_pin added "the TP4's first RJ45" 619 $rj45_first_y
 
 read -r title_x title_y <<<"$tp4_title"
 drag "$title_x" "$title_y" $((title_x + move)) "$title_y"

@@ -1,0 +1,183 @@
+// window_layout.cpp: first-use places of the world's windows and the repair of unusable ones.
+//
+// Index of this file:
+// [SECTION] First-use places
+// [SECTION] What a usable window is
+// [SECTION] Where a window stands
+// [SECTION] Placing
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include "world/window_layout.h"
+
+#include "imgui_internal.h"
+
+#include <cassert>
+#include <iterator>
+
+//-----------------------------------------------------------------------------
+// [SECTION] First-use places
+//-----------------------------------------------------------------------------
+// Fractions of the main viewport's work area. A left column holds "Add Nodes", "Inspect Node"
+// and, once a test cable has a port, "My Window"; "World View" takes the rest. At 1280x720 the
+// column is wide enough for the slider and its label "Simulation Speed"; "Inspect Node" keeps
+// room for a few lines per port. No two places overlap.
+
+namespace {
+struct Place {
+    const char* title;
+    ImVec2 pos, size;
+};
+
+constexpr Place places[] = {
+    {"Add Nodes", ImVec2(0.01f, 0.01f), ImVec2(0.31f, 0.30f)},
+    {"World View", ImVec2(0.33f, 0.01f), ImVec2(0.66f, 0.98f)},
+    {"Inspect Node", ImVec2(0.01f, 0.32f), ImVec2(0.31f, 0.48f)},
+    {"My Window", ImVec2(0.01f, 0.81f), ImVec2(0.31f, 0.18f)},
+};
+static_assert(std::size(places) == std::size(Window_layout::all_windows));
+
+const Place& place_of(Window_layout::Window window) {
+    const auto index = size_t(window);
+    assert(index < std::size(places));
+    return places[index];
+}
+
+ImRect main_work_area() {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    return ImRect(viewport->WorkPos, viewport->WorkPos + viewport->WorkSize);
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] What a usable window is
+//-----------------------------------------------------------------------------
+// Measured in the current font and style, so that the same rules hold at any DPI scale.
+
+namespace {
+constexpr float min_width_em = 8.0f;    // room for a short title and a button
+constexpr int min_lines = 3;            // below the title bar
+constexpr float min_inside = 0.5f;      // of a loaded window's area, inside the work area
+constexpr float min_grab_em = 1.0f;     // of the title bar's width, inside the work area
+constexpr float min_grab_height = 0.5f; // of the title bar's height, inside the work area
+
+struct Usable {
+    float title_bar;
+    ImVec2 min_size;
+};
+
+Usable usable_now() {
+    const float font = ImGui::GetFontSize();
+    const float title_bar = font + 2.0f * ImGui::GetStyle().FramePadding.y;
+    return {title_bar, ImVec2(min_width_em * font,
+                              title_bar + float(min_lines) * ImGui::GetTextLineHeightWithSpacing())};
+}
+
+bool title_bar_reachable(const ImRect& window, const ImRect& area, const Usable& usable) {
+    ImRect bar(window.Min, ImVec2(window.Max.x, window.Min.y + usable.title_bar));
+    bar.ClipWithFull(area);
+    return bar.GetWidth() >= min_grab_em * ImGui::GetFontSize() &&
+           bar.GetHeight() >= min_grab_height * usable.title_bar;
+}
+
+bool sound_as_loaded(const ImRect& window, const ImRect& area, const Usable& usable) {
+    if (!(window.GetWidth() >= usable.min_size.x && window.GetHeight() >= usable.min_size.y)) return false;
+    ImRect inside = window;
+    inside.ClipWithFull(area);
+    return inside.GetArea() >= min_inside * window.GetArea() && title_bar_reachable(window, area, usable);
+}
+
+bool can_hold_a_usable_window(const ImRect& area, const Usable& usable) {
+    return area.GetWidth() >= usable.min_size.x && area.GetHeight() >= usable.min_size.y;
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Where a window stands
+//-----------------------------------------------------------------------------
+// A window stands in the main viewport's work area; with multi-viewports one outside the main
+// window has a viewport of its own and may stand on any monitor.
+
+namespace {
+template<class Fits> bool fits_somewhere(bool own_viewport, Fits fits) {
+#ifdef IMGUI_HAS_VIEWPORT
+    if (own_viewport) {
+        const ImVector<ImGuiPlatformMonitor>& monitors = ImGui::GetPlatformIO().Monitors;
+        if (monitors.empty()) return true; // nothing to measure against
+        for (const ImGuiPlatformMonitor& monitor : monitors)
+            if (fits(ImRect(monitor.WorkPos, monitor.WorkPos + monitor.WorkSize))) return true;
+        return false;
+    }
+#else
+    (void)own_viewport;
+#endif
+    return fits(main_work_area());
+}
+
+// The rectangle imgui.ini gives a window that has not been created yet, as ImGui will apply it.
+bool saved_rect_unsound(const ImGuiWindowSettings& settings, const Usable& usable) {
+    ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    bool own_viewport = false;
+#ifdef IMGUI_HAS_DOCK
+    if (settings.DockId != 0) return false;
+#endif
+#ifdef IMGUI_HAS_VIEWPORT
+    if (settings.ViewportId != 0 && settings.ViewportId != IMGUI_VIEWPORT_DEFAULT_ID) {
+        origin = ImVec2(settings.ViewportPos.x, settings.ViewportPos.y);
+        own_viewport = true;
+    }
+#endif
+    const ImVec2 pos = origin + ImVec2(settings.Pos.x, settings.Pos.y);
+    const ImRect rect(pos, pos + ImVec2(settings.Size.x, settings.Size.y));
+    return !fits_somewhere(own_viewport,
+                           [&](const ImRect& area) { return sound_as_loaded(rect, area, usable); });
+}
+
+bool lost_while_running(const ImGuiWindow& window, const Usable& usable) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId != 0 && g.ActiveIdWindow && g.ActiveIdWindow->RootWindow == &window) return false;
+    if (!can_hold_a_usable_window(main_work_area(), usable)) return false;
+    bool own_viewport = false;
+#ifdef IMGUI_HAS_DOCK
+    if (window.DockIsActive) return false;
+#endif
+#ifdef IMGUI_HAS_VIEWPORT
+    own_viewport = window.Viewport && window.Viewport->ID != IMGUI_VIEWPORT_DEFAULT_ID;
+#endif
+    const ImRect rect(window.Pos, window.Pos + window.SizeFull);
+    return !fits_somewhere(own_viewport,
+                           [&](const ImRect& area) { return title_bar_reachable(rect, area, usable); });
+}
+
+bool needs_repair(const char* title) {
+    const Usable usable = usable_now();
+    if (const ImGuiWindow* window = ImGui::FindWindowByName(title))
+        return lost_while_running(*window, usable);
+    if (const ImGuiWindowSettings* settings = ImGui::FindWindowSettingsByID(ImHashStr(title)))
+        return saved_rect_unsound(*settings, usable);
+    return false; // first use
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Placing
+//-----------------------------------------------------------------------------
+
+const char* Window_layout::title(Window window) {
+    return place_of(window).title;
+}
+
+Window_layout::Rect Window_layout::first_use(Window window) {
+    const Place& place = place_of(window);
+    const ImRect area = main_work_area();
+    return {area.Min + place.pos * area.GetSize(), place.size * area.GetSize()};
+}
+
+void Window_layout::place(Window window) {
+    const Rect rect = first_use(window);
+    const ImGuiCond cond = needs_repair(title(window)) ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+#ifdef IMGUI_HAS_VIEWPORT
+    if (cond == ImGuiCond_Always) ImGui::SetNextWindowViewport(ImGui::GetMainViewport()->ID);
+#endif
+    ImGui::SetNextWindowPos(rect.pos, cond);
+    ImGui::SetNextWindowSize(rect.size, cond);
+}

@@ -1,0 +1,242 @@
+// Where the world's windows open, and how a damaged or lost layout comes back, headless.
+#include "world/window_layout.h"
+#include "world/world.h"
+
+#include "gui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+using Window_layout::Window;
+
+// Readable failures; internal, since another test file prints ImVec2 its own way.
+static void PrintTo(const ImVec2& v, std::ostream* os) {
+    *os << "(" << v.x << "," << v.y << ")";
+}
+
+namespace {
+ImGuiWindow* window_of(Window window) {
+    return ImGui::FindWindowByName(Window_layout::title(window));
+}
+
+ImRect rect_of(const ImGuiWindow& window) {
+    return ImRect(window.Pos, window.Pos + window.SizeFull);
+}
+
+ImRect first_use_rect(Window window) {
+    const Window_layout::Rect rect = Window_layout::first_use(window);
+    return ImRect(rect.pos, rect.pos + rect.size);
+}
+
+// ImGui truncates what SetNextWindowPos and SetNextWindowSize give it to whole pixels.
+void expect_at_first_use(Window window) {
+    const ImGuiWindow* shown = window_of(window);
+    ASSERT_TRUE(shown) << Window_layout::title(window);
+    const ImRect expected = first_use_rect(window);
+    EXPECT_EQ(shown->Pos, ImTrunc(expected.Min)) << Window_layout::title(window);
+    EXPECT_EQ(shown->SizeFull, ImTrunc(expected.GetSize())) << Window_layout::title(window);
+}
+
+// A test cable with a port brings up "My Window".
+void add_test_cable_with_port(Harness::Gui& gui) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(gui.click("Test cable"));
+    ASSERT_TRUE(gui.click("Add port", "World View"));
+    testing::internal::GetCapturedStdout();
+    gui.frame();
+    ASSERT_TRUE(window_of(Window::my_window) && window_of(Window::my_window)->WasActive);
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
+// First use
+//-----------------------------------------------------------------------------
+
+class FirstUse : public testing::TestWithParam<float> {
+protected:
+    // The program's window at this DPI scale, styled as the program styles it.
+    Harness::Gui gui{[] { World::draw_gui(); }, ImVec2(1280, 720) * GetParam()};
+    void SetUp() override {
+        ImGuiStyle& style = gui.context()->Style;
+        style.ScaleAllSizes(GetParam());
+        style.FontScaleDpi = GetParam();
+        gui.frames(2);
+    }
+};
+
+TEST_P(FirstUse, EveryWindowOpensAtItsOwnPlaceAndNoneCoversAnother) {
+    add_test_cable_with_port(gui);
+    for (const Window window : Window_layout::all_windows) expect_at_first_use(window);
+    for (const Window a : Window_layout::all_windows)
+        for (const Window b : Window_layout::all_windows)
+            if (a < b) {
+                EXPECT_FALSE(rect_of(*window_of(a)).Overlaps(rect_of(*window_of(b))))
+                    << Window_layout::title(a) << " covers " << Window_layout::title(b);
+            }
+}
+
+// Every widget lies inside its window, and no window's contents outgrow it: a label cut off at
+// the right edge would widen its window's contents beyond the window.
+TEST_P(FirstUse, EveryLabelIsWhole) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(gui.click("Add Computer"));
+    testing::internal::GetCapturedStdout();
+    World::set_inspect_node(1);
+    add_test_cable_with_port(gui);
+    for (const Window window : Window_layout::all_windows) {
+        const ImGuiWindow& shown = *window_of(window);
+        const ImRect inner = shown.InnerRect;
+        for (const Harness::Item& item : gui.items()) {
+            // Labelled widgets; the title bar's and borders' items carry no label or the title.
+            if (item.window != shown.Name || item.label.empty() || item.label == shown.Name) continue;
+            EXPECT_TRUE(inner.Contains(item.rect)) << shown.Name << ": \"" << item.label << "\" is cut off";
+        }
+        const ImVec2 room = inner.GetSize() - shown.WindowPadding * 2.0f;
+        EXPECT_LE(shown.ContentSize.x, room.x) << shown.Name;
+        EXPECT_LE(shown.ContentSize.y, room.y) << shown.Name;
+    }
+}
+
+// "My Window" once stood at ImGui's default place, over the right end of "Add Computer", and took
+// its clicks.
+TEST_P(FirstUse, MyWindowLeavesAddComputerItsClicks) {
+    add_test_cable_with_port(gui);
+    const Harness::Item* button = gui.find("Add Computer", "Add Nodes");
+    ASSERT_TRUE(button);
+    testing::internal::CaptureStdout();
+    gui.click(ImVec2(button->rect.Max.x - 2.0f, button->rect.GetCenter().y));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "id: 4\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scale, FirstUse, testing::Values(1.0f, 2.0f),
+                         [](const testing::TestParamInfo<float>& info) {
+                             return "x" + std::to_string(int(info.param));
+                         });
+
+//-----------------------------------------------------------------------------
+// A layout file as loaded
+//-----------------------------------------------------------------------------
+
+namespace {
+struct SavedCase {
+    const char* name;
+    const char* add_nodes; // the section's lines, nullptr for none
+    bool kept;             // else back at its first-use place and size
+};
+
+// The other two windows' sections, sane and unlike their first use, must be kept as they are.
+constexpr const char* sane_others = "[Window][World View]\nPos=420,30\nSize=820,640\nCollapsed=0\n\n"
+                                    "[Window][Inspect Node]\nPos=30,330\nSize=350,300\nCollapsed=1\n\n";
+} // namespace
+
+class SavedLayout : public testing::TestWithParam<SavedCase> {};
+
+TEST_P(SavedLayout, UnusableWindowGoesBackToFirstUseOthersAreKept) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    std::string ini = sane_others;
+    if (GetParam().add_nodes) ini += std::string("[Window][Add Nodes]\n") + GetParam().add_nodes + "\n";
+    ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+    gui.frames(3);
+
+    const ImGuiWindow* add_nodes = window_of(Window::add_nodes);
+    ASSERT_TRUE(add_nodes);
+    if (GetParam().kept) {
+        EXPECT_EQ(add_nodes->Pos, ImVec2(1100, 100));
+        EXPECT_EQ(add_nodes->SizeFull, ImVec2(340, 220));
+    } else {
+        expect_at_first_use(Window::add_nodes);
+    }
+    const ImGuiWindow* world_view = window_of(Window::world_view);
+    EXPECT_EQ(world_view->Pos, ImVec2(420, 30));
+    EXPECT_EQ(world_view->SizeFull, ImVec2(820, 640));
+    EXPECT_FALSE(world_view->Collapsed);
+    const ImGuiWindow* inspect_node = window_of(Window::inspect_node);
+    EXPECT_EQ(inspect_node->Pos, ImVec2(30, 330));
+    EXPECT_EQ(inspect_node->SizeFull, ImVec2(350, 300));
+    EXPECT_TRUE(inspect_node->Collapsed);
+
+    // What the program would write on exit says the same.
+    const std::string saved = ImGui::SaveIniSettingsToMemory();
+    const std::string section = "[Window][Add Nodes]\nPos=" + std::to_string(int(add_nodes->Pos.x)) + "," +
+                                std::to_string(int(add_nodes->Pos.y)) +
+                                "\nSize=" + std::to_string(int(add_nodes->SizeFull.x)) + "," +
+                                std::to_string(int(add_nodes->SizeFull.y)) + "\n";
+    EXPECT_NE(saved.find(section), std::string::npos) << saved;
+}
+
+// At 1280x720 with the default style: title bar 19 px, a text line 17 px, an em 13 px.
+// clang-format off: one case a line
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedLayout,
+    testing::Values(SavedCase{"PartlyOffScreenTitleBarReachable", "Pos=1100,100\nSize=340,220\nCollapsed=0",
+                              true},
+                    SavedCase{"Absent", nullptr, false},
+                    SavedCase{"FarOff", "Pos=99999,99999\nSize=340,220", false},
+                    SavedCase{"FarOffNegative", "Pos=-30000,-30000\nSize=340,220", false},
+                    SavedCase{"SizeNotANumber", "Pos=1100,100\nSize=nan,inf", false},
+                    SavedCase{"SizeMissing", "Pos=1100,100", false},
+                    SavedCase{"SizeOnePixel", "Pos=1100,100\nSize=1,1", false},
+                    SavedCase{"SizeNegative", "Pos=1100,100\nSize=-340,-220", false},
+                    SavedCase{"TitleBarOnly", "Pos=100,100\nSize=340,40", false},
+                    SavedCase{"TooNarrow", "Pos=100,100\nSize=60,220", false},
+                    SavedCase{"Huge", "Pos=0,0\nSize=30000,30000", false},
+                    SavedCase{"MostlyOffTheRight", "Pos=1180,100\nSize=340,220", false},
+                    SavedCase{"TitleBarAboveTheTop", "Pos=100,-18\nSize=340,220", false},
+                    SavedCase{"TitleBarBelowTheBottom", "Pos=100,710\nSize=340,220", false},
+                    SavedCase{"CorruptLines", "Pos=left,top\nSize=,\nCollapsed=maybe", false}),
+    [](const testing::TestParamInfo<SavedCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+//-----------------------------------------------------------------------------
+// While the program runs
+//-----------------------------------------------------------------------------
+
+namespace {
+struct WhileRunning : testing::Test {
+    Harness::Gui gui{[] { World::draw_gui(); }};
+    void SetUp() override { gui.frames(2); }
+    ImVec2 title_bar_of(Window window) {
+        const ImGuiWindow& shown = *window_of(window);
+        return ImVec2(shown.Pos.x + 40.0f, shown.Pos.y + shown.TitleBarHeight * 0.5f);
+    }
+};
+} // namespace
+
+// ImGui pushes every window to (-18,-18) in a main window of 1x1; once the main window is back,
+// the windows are back at their places, not piled in the corner with their title bars off screen.
+TEST_F(WhileRunning, WindowsComeBackAfterTheMainWindowWasTiny) {
+    ImGui::GetIO().DisplaySize = ImVec2(1, 1);
+    gui.frames(3);
+    EXPECT_EQ(window_of(Window::world_view)->Pos, ImVec2(-18, -18));
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    gui.frames(2);
+    for (const Window window : {Window::add_nodes, Window::world_view, Window::inspect_node})
+        expect_at_first_use(window);
+}
+
+TEST_F(WhileRunning, WindowDraggedPartlyOffScreenStaysWhereItWasDropped) {
+    const ImVec2 from = title_bar_of(Window::add_nodes), by(1100, 300);
+    gui.drag(from, from + by);
+    gui.frames(2);
+    EXPECT_EQ(window_of(Window::add_nodes)->Pos, ImTrunc(first_use_rect(Window::add_nodes).Min + by));
+}
+
+// ImGui lets a window go up until only its lowest pixels show; it comes back once dropped, not
+// while it is still being dragged.
+TEST_F(WhileRunning, WindowDraggedAboveTheTopComesBackWhenDropped) {
+    const ImVec2 from = title_bar_of(Window::inspect_node), to(from.x, -400.0f);
+    gui.mouse_move(from);
+    gui.frame();
+    gui.mouse_down();
+    gui.frame();
+    for (int i = 1; i <= 4; ++i) {
+        gui.mouse_move(ImLerp(from, to, float(i) / 4.0f));
+        gui.frame();
+    }
+    EXPECT_LT(window_of(Window::inspect_node)->Pos.y, 0.0f); // still under the mouse
+    gui.mouse_up();
+    gui.frames(2);
+    expect_at_first_use(Window::inspect_node);
+}
