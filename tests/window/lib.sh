@@ -133,6 +133,30 @@ drag() {
   settle
 }
 
+# Number of pixels in the layout box ($2,$3)-($4,$5) of screenshot $1 within 40 (RGB distance) of
+# any of the colours that follow.
+count_colour() {
+  local shot=$1 x0 y0 w h
+  x0=$(px "$2")
+  y0=$(px "$3")
+  w=$(($(px "$4") - x0))
+  h=$(($(px "$5") - y0))
+  shift 5
+  convert "$artifacts/$shot.png" -crop "${w}x$h+$x0+$y0" +repage -depth 8 txt:- |
+    awk -v colours="$*" '
+      BEGIN { n = split(colours, c, " ") }
+      /^[0-9]/ {
+        match($0, /\(([0-9]+),([0-9]+),([0-9]+)/)
+        split(substr($0, RSTART + 1, RLENGTH - 1), p, ",")
+        for (i = 1; i <= n; i++) {
+          split(c[i], q, ",")
+          d = (p[1] - q[1]) ^ 2 + (p[2] - q[2]) ^ 2 + (p[3] - q[3]) ^ 2
+          if (d <= 1600) { hits++; break }
+        }
+      }
+      END { print hits + 0 }'
+}
+
 screenshot() {
   import -window "$window" "$artifacts/$1.png"
 }

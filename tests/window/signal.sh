@@ -6,16 +6,16 @@ source "$(dirname "$0")/lib.sh"
 need_display
 
 # Where things stand, in the 1280x720 layout (see road.sh): new nodes stand with their title at
-# (566,206), an "Add port" button below it and the output pin at the body's right edge.
-add_port_button="588 227"
-output_pin_x=644
+# (637,206), an "Add port" button below it and the output pin at the body's right edge.
+add_port_button="659 227"
+output_pin_x=715
 output_pin_y=307
-node_title="566 206"
+node_title="637 206"
 rj45_first_y=235
 rj45_second_y=252
 down=200   # the first computer goes this far down
 right=250  # the TP4 this far right
-tp4_left=$((548 + right))
+tp4_left=$((619 + right))
 
 start_app
 read -r title_x title_y <<<"$node_title"
@@ -34,11 +34,11 @@ drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin 1
 drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
 
-click 600 $((output_pin_y + down - 40)) # A's body: inspect A
+click 671 $((output_pin_y + down - 40)) # A's body: inspect A
 screenshot inspect-a
-text_field="140 376"
-send_button="292 376"
-copy_button="283 413"
+text_field="180 304"
+send_button="381 304"
+copy_button="283 341"
 click $text_field
 xdotool type --delay 50 "Hi"
 settle
@@ -47,7 +47,7 @@ click $send_button
 seen=$(step_count)
 poll 10 steps_beyond $((seen + 40)) || fail "the world stopped ticking after the send"
 
-click 600 $((output_pin_y - 40)) # B's body: inspect B
+click 671 $((output_pin_y - 40)) # B's body: inspect B
 screenshot inspect-b
 click $copy_button
 received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
@@ -62,7 +62,18 @@ poll 10 steps_beyond $((seen + 200)) || fail "the world stopped ticking after th
 point $((tp4_left + 20)) 215 # hover the TP4: its conductors' sparklines
 settle
 screenshot signal
-click 600 $((output_pin_y + down - 40)) # A again
+# Pulses in the tooltip: the sending conductors' sparklines rise above their base line, the
+# returns' stay flat. Each band is the plot's upper part, the base line left out.
+spark=85,168,104
+for band in "1 255" "2 311" "3 367" "4 423"; do
+  read -r conductor top <<<"$band"
+  hits=$(count_colour signal 922 "$top" 1217 $((top + 25)) $spark)
+  case $conductor in
+  1 | 3) [ "$hits" -ge 5 ] || fail "signal.png: conductor $conductor shows no pulses ($hits pixels)" ;;
+  *) [ "$hits" -eq 0 ] || fail "signal.png: return conductor $conductor carries something ($hits pixels)" ;;
+  esac
+done
+click 671 $((output_pin_y + down - 40)) # A again
 click $copy_button
 received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
 [ "$received" = "Hello A, B here." ] || fail "A's received text on the clipboard is \"$received\""
