@@ -10,6 +10,7 @@
 #include "gui/imnodes_internal.h"
 #include "main/update_world.h"
 #include "world/computer.h"
+#include "world/window_layout.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -315,17 +316,11 @@ private:
     bool restore_layout = false;
     Harness::Gui gui{[this] {
         if (restore_layout) {
-            const ImVec2 size = ImGui::GetIO().DisplaySize;
-            const struct {
-                const char* name;
-                ImVec2 pos, size;
-            } layout[] = {{"Add Nodes", {0.01f, 0.01f}, {0.24f, 0.40f}},
-                          {"World View", {0.26f, 0.01f}, {0.73f, 0.98f}},
-                          {"Inspect Node", {0.01f, 0.42f}, {0.24f, 0.57f}}};
-            for (const auto& w : layout) {
-                ImGui::SetWindowPos(w.name, w.pos * size);
-                ImGui::SetWindowSize(w.name, w.size * size);
-                ImGui::SetWindowCollapsed(w.name, false);
+            for (const auto window : Window_layout::all_windows) {
+                const Window_layout::Rect r = Window_layout::first_use(window);
+                ImGui::SetWindowPos(Window_layout::title(window), r.pos);
+                ImGui::SetWindowSize(Window_layout::title(window), r.size);
+                ImGui::SetWindowCollapsed(Window_layout::title(window), false);
             }
             ImNodes::GetCurrentContext()->PanningSet = false; // the first view again
             restore_layout = false;
