@@ -34,31 +34,40 @@ drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin 1
 drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
 
-click 671 $((output_pin_y + down - 40)) # A's body: inspect A
-screenshot inspect-a
+# The inspected computer's port: its text field, its "Send" and "Copy" buttons.
 text_field="180 304"
 send_button="381 304"
 copy_button="283 341"
-click $text_field
-xdotool type --delay 50 "Hi"
-settle
-click $send_button
-# Two frames of ten ticks each, and some to spare.
-seen=$(step_count)
-poll 10 steps_beyond $((seen + 40)) || fail "the world stopped ticking after the send"
+inspect_a() { click 671 $((output_pin_y + down - 40)); }
+inspect_b() { click 671 $((output_pin_y - 40)); }
 
-click 671 $((output_pin_y - 40)) # B's body: inspect B
+# Types $1 into the inspected port's field, sends it and waits until its frames have gone out
+# (ten ticks a byte) with some to spare.
+send_text() {
+  click $text_field
+  xdotool type --delay 20 "$1"
+  settle
+  click $send_button
+  local seen
+  seen=$(step_count)
+  poll 10 steps_beyond $((seen + ${#1} * 10 + 20)) || fail "the world stopped ticking after sending \"$1\""
+}
+
+# What the inspected port received, through its "Copy" button and the clipboard.
+expect_received() {
+  click $copy_button
+  local received
+  received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+  [ "$received" = "$1" ] || fail "$2 received \"$received\", not \"$1\""
+}
+
+inspect_a
+screenshot inspect-a
+send_text "Hi"
+inspect_b
 screenshot inspect-b
-click $copy_button
-received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-[ "$received" = "Hi" ] || fail "B's received text on the clipboard is \"$received\", not \"Hi\""
-
-click $text_field
-xdotool type --delay 20 "Hello A, B here."
-settle
-click $send_button
-seen=$(step_count)
-poll 10 steps_beyond $((seen + 200)) || fail "the world stopped ticking after the answer"
+expect_received "Hi" "B"
+send_text "Hello A, B here."
 point $((tp4_left + 20)) 215 # hover the TP4: its conductors' sparklines
 settle
 screenshot signal
@@ -73,10 +82,8 @@ for band in "1 255" "2 311" "3 367" "4 423"; do
   *) [ "$hits" -eq 0 ] || fail "signal.png: return conductor $conductor carries something ($hits pixels)" ;;
   esac
 done
-click 671 $((output_pin_y + down - 40)) # A again
-click $copy_button
-received=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-[ "$received" = "Hello A, B here." ] || fail "A's received text on the clipboard is \"$received\""
+inspect_a
+expect_received "Hello A, B here." "A"
 close_app
 unexpected=$(grep -vxE 'STEP!|id: [1-8]' "$log" || true)
 [ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
