@@ -63,7 +63,11 @@ void TP4::draw_sparklines() {
 //-----------------------------------------------------------------------------
 
 void TP4::find_ends() {
-    for (size_t j = 0; j < ends.size(); ++j) ends[j] = World::transceiver_into(ports[j]);
+    for (size_t j = 0; j < ends.size(); ++j) {
+        Unipolar::Transceiver* now = World::transceiver_into(ports[j]);
+        if (ends[j] && ends[j] != now) ends[j]->unplug(ports[j]);
+        ends[j] = now;
+    }
     ends_version = World::links_version();
 }
 

@@ -50,7 +50,9 @@ public:
 
 private:
     void add_port();
-    void find_ends(); // the transceivers linked into the two pins, as the link table has them now
+    // The transceivers linked into the two pins, as the link table has them now; one whose link
+    // went away is told so.
+    void find_ends();
 
     std::vector<int> ports;
     int id;

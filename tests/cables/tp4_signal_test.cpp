@@ -201,6 +201,24 @@ TEST_F(Signals, AReceiverMovedMidByteDropsItAndListensFromAFrameBoundary) {
     EXPECT_EQ(errors(port(b)), 1u);
 }
 
+TEST_F(Signals, AReceiverUnpluggedMidByteCountsItsFramingErrorAtOnce) {
+    auto a = computer(), b = computer();
+    auto cable = tp4();
+    link(port(a), cable, 1);
+    link(port(b), cable, 2);
+    send(port(a), "ok!");
+    ticks(frame_bits + 6);
+    World::add_link(port(b).port_id(), -1); // B's plug pulled out of pin 2
+    ticks(1);
+    EXPECT_EQ(received(port(b)), "o");
+    EXPECT_EQ(errors(port(b)), 1u);
+    ticks(3 * frame_bits); // A sends on into a cable nobody listens to
+    link(port(b), cable, 2);
+    ticks(frame_bits);
+    EXPECT_EQ(errors(port(b)), 1u) << "plugged in again between frames";
+    EXPECT_EQ(received(port(b)), "o");
+}
+
 TEST_F(Signals, ANewSenderAtTheOtherEndNeverCompletesTheOldOnesByte) {
     auto a = computer(), b = computer(), e = computer();
     auto cable = tp4();

@@ -61,4 +61,10 @@ void Transceiver::restart() {
     receiver.restart();
 }
 
+void Transceiver::unplug(int end) {
+    if (end != last_end) return; // served by another end already; that one restarted it
+    restart();
+    last_end = 0;
+}
+
 } // namespace Unipolar

@@ -67,6 +67,9 @@ public:
     // Both halves back to a frame boundary: the byte being sent goes again from its start bit,
     // the byte being received is dropped.
     void restart();
+    // The link from cable pin `end` went away. Unless another end has served the port since,
+    // both halves go back to a frame boundary at once.
+    void unplug(int end);
 
 private:
     int last_end = 0; // 0: never served
