@@ -194,6 +194,17 @@ static int FindOrCreateNode(ImNodesContext& ctx, int id) {
     return index;
 }
 
+// The program submits its nodes in the same order every frame: the node that followed the last one
+// submitted is tried before the id lookup, a binary search that misses the cache at every step.
+static int FindSubmittedNode(ImNodesContext& ctx, int id) {
+    const int expected = ctx.ExpectedNode;
+    const int index = expected >= 0 && ctx.Nodes[expected].Id == id ? expected : FindOrCreateNode(ctx, id);
+    if (ctx.FrameNodes.Size > 0) ctx.Nodes[ctx.FrameNodes.back()].NextSubmitted = index;
+    ctx.ExpectedNode = ctx.Nodes[index].NextSubmitted;
+    ctx.FrameNodes.push_back(index);
+    return index;
+}
+
 static void BringToFront(ImNodesContext& ctx, int index) {
     const int depth = ctx.Nodes[index].Depth;
     ctx.DepthOrder.erase(ctx.DepthOrder.Data + depth);
@@ -339,6 +350,7 @@ void BeginNodeEditor() {
     ctx.Pins.resize(0);
     ctx.PinMap.Reset(ctx.Frame);
     ctx.LinkEnds.resize(0);
+    ctx.ExpectedNode = ctx.FrameNodes.Size > 0 ? ctx.FrameNodes[0] : -1;
     ctx.FrameNodes.resize(0);
     ctx.LinkCreated = false;
     ctx.HoveredLinkFound = false;
@@ -430,12 +442,11 @@ void BeginNode(int id) {
               "BeginNode: call it between BeginNodeEditor and EndNodeEditor");
     IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "BeginNode: nodes do not nest (call EndNode first)");
     ImGuiContext& g = *GImGui;
-    const int index = FindOrCreateNode(ctx, id);
+    const int index = FindSubmittedNode(ctx, id);
     ctx.Scope |= ImNodesScope_Node;
     ctx.CurrentNode = index;
     ctx.CurrentPinOrdinal = 0;
     ctx.HasTitleBar = false;
-    ctx.FrameNodes.push_back(index);
 
     ImNodesNode& node = ctx.Nodes[index];
     const bool foreseen = node.VisFrame == ctx.Frame && node.LastFrame == ctx.Frame - 1;
@@ -453,9 +464,12 @@ void BeginNode(int id) {
         node.ChannelFrame = ctx.Frame;
     }
 
-    // Off screen, a node is laid out again one frame in 16 only (to catch a change of size): in the
-    // others ImGui skips its widgets outright and the node keeps its last measure.
-    ctx.Skipping = node.Visibility == ImNodesVisibility_Culled && ((ctx.Frame + index) & 15) != 0;
+    // Off screen or wholly covered, a node is laid out again one frame in 16 only (to catch a change
+    // of size): in the others ImGui skips its widgets outright and the node keeps its last measure.
+    // ImGui's text log wants the texts of covered nodes too, as it unclips their items.
+    const bool hidden = node.Visibility == ImNodesVisibility_Culled ||
+                        (node.Visibility == ImNodesVisibility_Occluded && !g.LogEnabled);
+    ctx.Skipping = hidden && ((ctx.Frame + index) & 15) != 0;
     if (ctx.Skipping) {
         ctx.ClipPushed = false;
         ctx.SavedHoveredWindow = nullptr;

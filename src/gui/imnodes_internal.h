@@ -21,6 +21,7 @@ struct ImNodesNode {
     int VisFrame = -1;           // Visibility is valid in this frame only
     int Visibility = 0;          // an ImNodesVisibility_, decided by BeginNodeEditor from the last measure
     bool Measured = false;       // Size holds a real measure
+    int NextSubmitted = -1;      // the node submitted after it, the last time it was submitted
     ImVector<ImVec2> PinOffsets; // pin positions relative to Pos, in submission order
 };
 
@@ -177,6 +178,7 @@ struct ImNodesContext {
     ImVector<ImVec4> LinkEnds; // grid space output and input positions of the links drawn, for the minimap
     ImNodesRecentShapes RecentPins, RecentLinks, RecentMapNodes;
     ImVector<int> FrameNodes; // nodes submitted this frame, in submission order
+    int ExpectedNode = -1;    // the node likely submitted next, as the order of the last frame has it
 
     // Current node
     int CurrentNode = -1;
