@@ -464,12 +464,13 @@ void BeginNode(int id) {
         node.ChannelFrame = ctx.Frame;
     }
 
-    // Off screen or wholly covered, a node is laid out again one frame in 16 only (to catch a change
-    // of size): in the others ImGui skips its widgets outright and the node keeps its last measure.
-    // ImGui's text log wants the texts of covered nodes too, as it unclips their items.
+    // Off screen or wholly covered, ImGui skips a node's widgets outright and the node keeps its last
+    // measure. It is laid out again when its pins changed in number, and one frame in 64 for any
+    // other change of size. ImGui's text log wants the texts of covered nodes, as it unclips them.
     const bool hidden = node.Visibility == ImNodesVisibility_Culled ||
                         (node.Visibility == ImNodesVisibility_Occluded && !g.LogEnabled);
-    ctx.Skipping = hidden && ((ctx.Frame + index) & 15) != 0;
+    ctx.Skipping = hidden && !node.Remeasure && ((ctx.Frame + index) & 63) != 0;
+    node.Remeasure = false;
     if (ctx.Skipping) {
         ctx.ClipPushed = false;
         ctx.SavedHoveredWindow = nullptr;
@@ -515,6 +516,7 @@ void EndNode() {
     ImRect rect = NodeScreenRect(ctx, node);
     if (ctx.Skipping) {
         ctx.Canvas->SkipItems = ctx.SavedSkipItems;
+        node.Remeasure = ctx.CurrentPinOrdinal != node.PinOffsets.Size;
     } else {
         ImGui::EndGroup();
         rect.Max = ImMax(ImGui::GetItemRectMax() + pad, rect.Min + pad * 2.0f);
@@ -651,12 +653,13 @@ static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
     ctx.Scope |= ImNodesScope_Attribute;
     ctx.CurrentOutput = output;
     ctx.CurrentShape = shape;
-    ImNodesPin pin;
+    ctx.Pins.resize(ctx.Pins.Size + 1); // written in place: a copy from the stack stalls on its store
+    ImNodesPin& pin = ctx.Pins.back();
     pin.Id = id;
     pin.Node = ctx.CurrentNode;
+    pin.Pos = ImVec2();
     pin.Shape = shape;
     pin.Output = output;
-    ctx.Pins.push_back(pin);
     if (!ctx.Skipping) ImGui::BeginGroup();
 }
 

@@ -21,6 +21,7 @@ struct ImNodesNode {
     int VisFrame = -1;           // Visibility is valid in this frame only
     int Visibility = 0;          // an ImNodesVisibility_, decided by BeginNodeEditor from the last measure
     bool Measured = false;       // Size holds a real measure
+    bool Remeasure = false;      // skipped with a new number of pins: lay it out in the next frame
     int NextSubmitted = -1;      // the node submitted after it, the last time it was submitted
     ImVector<ImVec2> PinOffsets; // pin positions relative to Pos, in submission order
 };

@@ -561,6 +561,41 @@ TEST_F(ImNodesTest, PinsTakeThePressWithinTheScaledRadius) {
     }
 }
 
+TEST_F(ImNodesTest, HiddenNodesAreMeasuredAgainAsSoonAsTheirPinsChange) {
+    // Node 2 (two ports) stands on node 1 (none yet): same width, taller, so it hides node 1 wholly.
+    struct Case {
+        const char* name;
+        ImVec2 pos;    // of both nodes
+        int hidden_as; // an ImNodesVisibility_
+    };
+    const Case cases[] = {
+        {"covered", ImVec2(0, 0), ImNodesVisibility_Occluded},
+        {"off screen", ImVec2(4000, 0), ImNodesVisibility_Culled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); });
+        scene.add(1, 10);
+        scene.add(2, 20, {21, 22});
+        g.mouse_move(ImVec2(990, 690)); // far from both
+        g.frame();
+        ImNodes::SetNodeGridSpacePos(1, c.pos);
+        ImNodes::SetNodeGridSpacePos(2, c.pos);
+        g.frames(3);
+        ASSERT_EQ(ctx().Nodes[0].Visibility, c.hidden_as);
+
+        // A port that appears without a press, as a program may add one.
+        scene.node(1).outputs.push_back(11);
+        g.frames(2);
+        EXPECT_EQ(ctx().Nodes[0].Visibility, c.hidden_as);
+        ASSERT_EQ(ctx().Nodes[0].PinOffsets.Size, 2);
+        EXPECT_EQ(pin(1, 1), pin(2, 1)); // laid out like the node above it
+        EXPECT_EQ(rect(1).GetHeight(), rect(2).GetHeight() - (pin(2, 2).y - pin(2, 1).y));
+    }
+}
+
 } // namespace
 
 //-----------------------------------------------------------------------------
