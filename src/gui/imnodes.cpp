@@ -18,16 +18,19 @@ Index of this file:
 // [SECTION] Internal access
 
 How a frame goes:
-- BeginNodeEditor() opens a child window over the content region and decides, from the node
-  rectangles and the depth order of the last frame, which node is the topmost under the mouse
-  (the "owner"). ImGui gives hover to the first item submitted that claims it, and the program
-  submits nodes in its own order, so every other node is submitted while ImGui believes no window
-  is hovered: their widgets can be neither hovered nor pressed, and they are not dimmed.
+- BeginNodeEditor() scales the editor's sizes (ImNodesStyle) by the GUI's DPI scale, opens a
+  child window over the content region and decides, from the node rectangles and the depth order
+  of the last frame, which node is the topmost under the mouse (the "owner"). ImGui gives hover
+  to the first item submitted that claims it, and the program submits nodes in its own order, so
+  every other node is submitted while ImGui believes no window is hovered: their widgets can be
+  neither hovered nor pressed, and they are not dimmed.
 - It also sorts the nodes seen last frame into drawn, occluded (wholly inside a node drawn above
   them) and culled (off screen), and gives each drawn node a pair of draw channels in depth
   order: its body, then its widgets. Nodes it could not foresee (new ones) get spare pairs on top.
-- Widgets of occluded nodes are laid out under an empty clip rectangle, so that ImGui still measures
-  them but draws nothing; ImGui's own clipping does the same for culled nodes.
+- Occluded and culled nodes keep their last measure, and ImGui skips their widgets outright (the
+  canvas's SkipItems): covered or off screen, 10,000 stacked nodes cost little more than their pins.
+  They are laid out again when their number of pins changes, and one frame in 64 in case their
+  content grew; an occluded one then under an empty clip rectangle, so that nothing shows.
 - EndNode() measures the node, places its pins on its edges, draws it and, for the owner, submits
   the pin and body items that start link and node drags.
 - EndNodeEditor() draws the minimap, submits the canvas item (panning, deselection) last so that
@@ -807,8 +810,11 @@ static void DrawMiniMap(ImNodesContext& ctx) {
         ctx.Drag = ImNodesDrag_MiniMap;
         ctx.DragItem = item;
     }
+    // The mouse counts only as far as the map's edge: beyond it, a map that fits far-flung nodes
+    // at a small scale would throw the view further with every drag, until it overflows.
     if (ctx.Drag == ImNodesDrag_MiniMap && ImGui::IsMouseDown(ImGuiMouseButton_Left))
-        ctx.Panning = ImFloor(ctx.CanvasRect.GetSize() * 0.5f - tf.ToGrid(ImGui::GetMousePos()));
+        ctx.Panning = ImFloor(ctx.CanvasRect.GetSize() * 0.5f -
+                              tf.ToGrid(ImClamp(ImGui::GetMousePos(), map.Min, map.Max)));
 
     ImDrawList* dl = ctx.DrawList;
     ctx.Splitter.SetCurrentChannel(dl, ctx.ForegroundChannel);

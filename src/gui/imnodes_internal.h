@@ -28,7 +28,7 @@ struct ImNodesNode {
 
 enum ImNodesVisibility_ {
     ImNodesVisibility_Drawn,    // on screen, with a channel pair of its own
-    ImNodesVisibility_Occluded, // wholly covered by one node above it: widgets clipped away, only pins drawn
+    ImNodesVisibility_Occluded, // wholly covered by one node above it: widgets skipped, only pins drawn
     ImNodesVisibility_Culled,   // off screen
 };
 
@@ -190,7 +190,7 @@ struct ImNodesContext {
     bool HasTitleBar = false;
     ImGuiWindow* SavedHoveredWindow = nullptr;
     bool ClipPushed = false;
-    bool Skipping = false; // culled and not laid out this frame: ImGui skips its widgets
+    bool Skipping = false; // culled or occluded and not laid out this frame: ImGui skips its widgets
     bool SavedSkipItems = false;
     int LastNodeId = -1;
 

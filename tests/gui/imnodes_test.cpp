@@ -403,6 +403,15 @@ TEST_F(ImNodesTest, MiniMapClickCentresTheViewThereAndTakesTheMouseOnlyWhereDraw
     EXPECT_EQ(grid_pos(1), ImVec2(-110, -90));
 }
 
+TEST_F(ImNodesTest, MiniMapDragBeyondTheMapHoldsTheViewAtItsEdge) {
+    scene.add(1, 10);
+    gui.frames(2);
+    const ImRect map = ctx().MiniMapRectPrev;
+    const ImNodesMiniMapTransform fit = ctx().MiniMapFit;
+    gui.drag(map.GetCenter(), map.Max + ImVec2(5000, 5000));
+    EXPECT_EQ(ImNodes::GetPanning(), ImFloor(ctx().CanvasRect.GetSize() * 0.5f - fit.ToGrid(map.Max)));
+}
+
 TEST_F(ImNodesTest, MiniMapReportsTheNodeUnderTheMouse) {
     static int reported;
     reported = -1;
