@@ -1,41 +1,12 @@
 // Node editor frame cost: N nodes like the program's computers, each linked to the next, minimap on,
 // in a 1280x720 editor. "Spread" lays them on a 40-column grid 160x120 apart (most off screen);
 // "Stacked" leaves them all at the origin, as the program does.
+#include "allocation_counter.h"
 #include "gui/imnodes.h"
 #include "gui/imnodes_internal.h"
 #include "gui_harness.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <new>
-
-//-----------------------------------------------------------------------------
-// [SECTION] Counting allocations
-//-----------------------------------------------------------------------------
-// Both C++ allocations and Dear ImGui's own (ImVector and friends go through ImGui::MemAlloc).
-
-static long g_allocations = 0;
-
-void* operator new(std::size_t size) {
-    g_allocations++;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-static void* CountingAlloc(size_t size, void*) {
-    g_allocations++;
-    return std::malloc(size);
-}
-static void CountingFree(void* p, void*) {
-    std::free(p);
-}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Workload
@@ -74,7 +45,7 @@ void draw_editor(int count) {
 
 void run(benchmark::State& state, bool spread) {
     const int count = int(state.range(0));
-    ImGui::SetAllocatorFunctions(CountingAlloc, CountingFree); // both wrap malloc: safe to switch at any time
+    Bench::count_imgui_allocations();
     {
         Harness::Gui gui([count] { draw_editor(count); });
         gui.context()->TestEngineHookItems = false; // measure the editor, not the harness's item log
@@ -86,10 +57,10 @@ void run(benchmark::State& state, bool spread) {
                                              ImVec2(float(i % 40) * 160.0f, float(i / 40) * 120.0f));
         gui.frames(10); // warm-up: every buffer at its final size
 
-        const long allocations = g_allocations;
+        const long allocations = Bench::allocations();
         for (auto _ : state) gui.frame();
-        state.counters["allocs_per_frame"] =
-            benchmark::Counter(double(g_allocations - allocations), benchmark::Counter::kAvgIterations);
+        state.counters["allocs_per_frame"] = benchmark::Counter(double(Bench::allocations() - allocations),
+                                                                benchmark::Counter::kAvgIterations);
         const ImDrawData* data = ImGui::GetDrawData();
         state.counters["vertices"] = double(data->TotalVtxCount);
     }

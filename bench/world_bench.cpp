@@ -8,6 +8,7 @@
 #include "world/world.h"
 #include "world/world_internal.h"
 
+#include "allocation_counter.h"
 #include "gui_harness.h"
 
 #include <benchmark/benchmark.h>
@@ -106,11 +107,15 @@ static void BM_StepNodes(benchmark::State& state) {
 
 static void BM_DrawGuiFrame(benchmark::State& state) {
     if (!grow_world(int(state.range(0)))) return state.SkipWithError("the world is larger already");
+    Bench::count_imgui_allocations();
     Harness::Gui gui([] { World::draw_gui(); });
     gui.context()->TestEngineHookItems = false; // measure the program, not the harness's item log
     gui.mouse_move(ImVec2(5, 5));
     gui.frames(3);
+    const long allocations = Bench::allocations();
     for (auto _ : state) gui.frame();
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(double(Bench::allocations() - allocations), benchmark::Counter::kAvgIterations);
     state.counters["entries"] = double(World::Internal::keys().size());
 }
 

@@ -5,7 +5,7 @@
 Index of this file:
 
 // [SECTION] Includes, colours
-// [SECTION] Context
+// [SECTION] Context, style
 // [SECTION] Pin map
 // [SECTION] Helpers
 // [SECTION] Editor
@@ -18,16 +18,19 @@ Index of this file:
 // [SECTION] Internal access
 
 How a frame goes:
-- BeginNodeEditor() opens a child window over the content region and decides, from the node
-  rectangles and the depth order of the last frame, which node is the topmost under the mouse
-  (the "owner"). ImGui gives hover to the first item submitted that claims it, and the program
-  submits nodes in its own order, so every other node is submitted while ImGui believes no window
-  is hovered: their widgets can be neither hovered nor pressed, and they are not dimmed.
+- BeginNodeEditor() scales the editor's sizes (ImNodesStyle) by the GUI's DPI scale, opens a
+  child window over the content region and decides, from the node rectangles and the depth order
+  of the last frame, which node is the topmost under the mouse (the "owner"). ImGui gives hover
+  to the first item submitted that claims it, and the program submits nodes in its own order, so
+  every other node is submitted while ImGui believes no window is hovered: their widgets can be
+  neither hovered nor pressed, and they are not dimmed.
 - It also sorts the nodes seen last frame into drawn, occluded (wholly inside a node drawn above
   them) and culled (off screen), and gives each drawn node a pair of draw channels in depth
   order: its body, then its widgets. Nodes it could not foresee (new ones) get spare pairs on top.
-- Widgets of occluded nodes are laid out under an empty clip rectangle, so that ImGui still measures
-  them but draws nothing; ImGui's own clipping does the same for culled nodes.
+- Occluded and culled nodes keep their last measure, and ImGui skips their widgets outright (the
+  canvas's SkipItems): covered or off screen, 10,000 stacked nodes cost little more than their pins.
+  They are laid out again when their number of pins changes, and one frame in 64 in case their
+  content grew; an occluded one then under an empty clip rectangle, so that nothing shows.
 - EndNode() measures the node, places its pins on its edges, draws it and, for the owner, submits
   the pin and body items that start link and node drags.
 - EndNodeEditor() draws the minimap, submits the canvas item (panning, deselection) last so that
@@ -66,14 +69,12 @@ static const ImU32 ColMiniMapLink = IM_COL32(140, 150, 172, 255);
 static const ImU32 ColMiniMapView = IM_COL32(46, 120, 230, 255);
 static const ImU32 ColMiniMapViewFill = IM_COL32(46, 120, 230, 28);
 
-static const float GridStep = 32.0f;
-static const float LinkHoverDistance = 6.0f;
 // Channel pairs for nodes BeginNodeEditor could not foresee; the last pair is shared.
 static const int SpareChannelPairs = 8;
 static const int MaxOccluders = 4;
 
 //-----------------------------------------------------------------------------
-// [SECTION] Context
+// [SECTION] Context, style
 //-----------------------------------------------------------------------------
 
 static ImNodesContext* GImNodes = nullptr;
@@ -104,6 +105,28 @@ void SetCurrentContext(ImNodesContext* ctx) {
 static ImNodesContext& Ctx() {
     IM_ASSERT(GImNodes && "No current ImNodes context: call ImNodes::CreateContext() first");
     return *GImNodes;
+}
+
+void ImNodesStyle::ScaleAllSizes(float scale) {
+    GridSpacing = ImTrunc(GridSpacing * scale);
+    NodePadding = ImTrunc(NodePadding * scale);
+    NodeCornerRounding *= scale;
+    NodeBorderThickness *= scale;
+    PinCircleRadius *= scale;
+    PinHoveredGrowth *= scale;
+    PinLineThickness *= scale;
+    PinOverhang *= scale;
+    PinHoverRadius *= scale;
+    LinkThickness *= scale;
+    LinkHoveredThickness *= scale;
+    LinkHoverDistance *= scale;
+    LinkMinReach *= scale;
+    LinkSegmentLength *= scale;
+    MiniMapMargin = ImTrunc(MiniMapMargin * scale);
+    MiniMapPadding = ImTrunc(MiniMapPadding * scale);
+    MiniMapRounding *= scale;
+    MiniMapViewThickness *= scale;
+    InitialOriginGap = ImTrunc(InitialOriginGap * scale);
 }
 
 //-----------------------------------------------------------------------------
@@ -174,6 +197,17 @@ static int FindOrCreateNode(ImNodesContext& ctx, int id) {
     return index;
 }
 
+// The program submits its nodes in the same order every frame: the node that followed the last one
+// submitted is tried before the id lookup, a binary search that misses the cache at every step.
+static int FindSubmittedNode(ImNodesContext& ctx, int id) {
+    const int expected = ctx.ExpectedNode;
+    const int index = expected >= 0 && ctx.Nodes[expected].Id == id ? expected : FindOrCreateNode(ctx, id);
+    if (ctx.FrameNodes.Size > 0) ctx.Nodes[ctx.FrameNodes.back()].NextSubmitted = index;
+    ctx.ExpectedNode = ctx.Nodes[index].NextSubmitted;
+    ctx.FrameNodes.push_back(index);
+    return index;
+}
+
 static void BringToFront(ImNodesContext& ctx, int index) {
     const int depth = ctx.Nodes[index].Depth;
     ctx.DepthOrder.erase(ctx.DepthOrder.Data + depth);
@@ -183,32 +217,34 @@ static void BringToFront(ImNodesContext& ctx, int index) {
 
 // The bezier control points of a link, leaving the output pin rightwards and entering the input
 // pin from the left.
-static void LinkCurve(ImVec2 out, ImVec2 in, ImVec2* cp1, ImVec2* cp2) {
-    const float reach = ImMax(ImAbs(in.x - out.x) * 0.5f, 40.0f);
+static void LinkCurve(const ImNodesStyle& style, ImVec2 out, ImVec2 in, ImVec2* cp1, ImVec2* cp2) {
+    const float reach = ImMax(ImAbs(in.x - out.x) * 0.5f, style.LinkMinReach);
     *cp1 = ImVec2(out.x + reach, out.y);
     *cp2 = ImVec2(in.x - reach, in.y);
 }
 
-static int CurveSegments(ImVec2 p1, ImVec2 p2, ImVec2 p3, ImVec2 p4) {
+static int CurveSegments(const ImNodesStyle& style, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImVec2 p4) {
     const float length =
         ImSqrt(ImLengthSqr(p2 - p1)) + ImSqrt(ImLengthSqr(p3 - p2)) + ImSqrt(ImLengthSqr(p4 - p3));
-    return ImClamp(int(length / 16.0f), 4, 40);
+    return ImClamp(int(length / style.LinkSegmentLength), 4, 40);
 }
 
-static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovered) {
+static void DrawPin(const ImNodesStyle& style, ImDrawList* dl, ImVec2 c, ImNodesPinShape shape,
+                    bool hovered) {
     const ImU32 col = hovered ? ColPinHovered : ColPin;
-    const float r = hovered ? ImNodes::PinRadius + 1.5f : ImNodes::PinRadius;
+    const float r = hovered ? style.PinCircleRadius + style.PinHoveredGrowth : style.PinCircleRadius;
+    const float line = style.PinLineThickness;
     switch (shape) {
     case ImNodesPinShape_Circle:
         dl->AddCircleFilled(c, r, ColNodeBg);
-        dl->AddCircle(c, r, col, 0, 1.5f);
+        dl->AddCircle(c, r, col, 0, line);
         break;
     case ImNodesPinShape_Triangle:
     case ImNodesPinShape_TriangleFilled: {
         const ImVec2 a(c.x - r, c.y - r), b(c.x - r, c.y + r), tip(c.x + r, c.y);
         if (shape == ImNodesPinShape_Triangle) {
             dl->AddTriangleFilled(a, b, tip, ColNodeBg);
-            dl->AddTriangle(a, b, tip, col, 1.5f);
+            dl->AddTriangle(a, b, tip, col, line);
         } else {
             dl->AddTriangleFilled(a, b, tip, col);
         }
@@ -216,7 +252,7 @@ static void DrawPin(ImDrawList* dl, ImVec2 c, ImNodesPinShape shape, bool hovere
     }
     case ImNodesPinShape_Quad:
         dl->AddRectFilled(c - ImVec2(r, r), c + ImVec2(r, r), ColNodeBg);
-        dl->AddRect(c - ImVec2(r, r), c + ImVec2(r, r), col, 0.0f, 0, 1.5f);
+        dl->AddRect(c - ImVec2(r, r), c + ImVec2(r, r), col, 0.0f, 0, line);
         break;
     case ImNodesPinShape_QuadFilled:
         dl->AddRectFilled(c - ImVec2(r, r), c + ImVec2(r, r), col);
@@ -242,11 +278,12 @@ static bool NodeTakesMouse(const ImNodesContext& ctx, const ImNodesNode& node, I
     *on_body = rect.Contains(mouse);
     if (*on_body) return true;
     ImRect outer = rect;
-    outer.Expand(ImVec2(ImNodes::PinHitRadius, 0.0f));
+    const float radius = ctx.Style.PinHoverRadius;
+    outer.Expand(ImVec2(radius, 0.0f));
     if (!outer.Contains(mouse)) return false;
     const ImVec2 min = rect.Min;
     for (const ImVec2& offset : node.PinOffsets)
-        if (ImLengthSqr(min + offset - mouse) <= ImNodes::PinHitRadius * ImNodes::PinHitRadius) return true;
+        if (ImLengthSqr(min + offset - mouse) <= radius * radius) return true;
     return false;
 }
 
@@ -260,7 +297,7 @@ static int PlanNodes(ImNodesContext& ctx) {
     ImRect occluders[MaxOccluders];
     int occluder_count = 0;
     ImRect view = ctx.CanvasRect;
-    view.Expand(ImVec2(ImNodes::PinRadius + 2.0f, 0.0f)); // pins stick out of their node
+    view.Expand(ImVec2(ctx.Style.PinOverhang, 0.0f)); // pins stick out of their node
     ctx.DrawnNodes.resize(0);
     for (int d = ctx.DepthOrder.Size - 1; d >= 0; d--) {
         const int index = ctx.DepthOrder[d];
@@ -310,9 +347,13 @@ void BeginNodeEditor() {
     ImGuiContext& g = *GImGui;
     ctx.Scope = ImNodesScope_Editor;
     ctx.Frame++;
+    ctx.Style = ImNodesStyle();
+    ctx.Style.ScaleAllSizes(g.Style.FontScaleDpi);
+    const ImNodesStyle& style = ctx.Style;
     ctx.Pins.resize(0);
     ctx.PinMap.Reset(ctx.Frame);
     ctx.LinkEnds.resize(0);
+    ctx.ExpectedNode = ctx.FrameNodes.Size > 0 ? ctx.FrameNodes[0] : -1;
     ctx.FrameNodes.resize(0);
     ctx.LinkCreated = false;
     ctx.HoveredLinkFound = false;
@@ -334,8 +375,8 @@ void BeginNodeEditor() {
     ctx.CanvasRect = ImRect(ctx.Canvas->Pos, ctx.Canvas->Pos + size);
     if (!ctx.PanningSet) {
         // A new node stands at the origin: keep it clear of a top-left minimap of the default size.
-        ctx.Panning =
-            ImFloor(size * 0.2f) + ImVec2(MiniMapMargin + InitialOriginGap, MiniMapMargin + InitialOriginGap);
+        ctx.Panning = ImFloor(size * 0.2f) + ImVec2(style.MiniMapMargin + style.InitialOriginGap,
+                                                    style.MiniMapMargin + style.InitialOriginGap);
         ctx.PanningSet = true;
     }
 
@@ -379,9 +420,10 @@ void BeginNodeEditor() {
     ImDrawList* dl = ctx.DrawList;
     const ImRect& r = ctx.CanvasRect;
     dl->AddRectFilled(r.Min, r.Max, ColCanvas);
-    for (float x = r.Min.x + ImFmod(ctx.Panning.x, GridStep); x < r.Max.x; x += GridStep)
+    const float step = style.GridSpacing;
+    for (float x = r.Min.x + ImFmod(ctx.Panning.x, step); x < r.Max.x; x += step)
         dl->AddLine(ImVec2(x, r.Min.y), ImVec2(x, r.Max.y), ColGrid);
-    for (float y = r.Min.y + ImFmod(ctx.Panning.y, GridStep); y < r.Max.y; y += GridStep)
+    for (float y = r.Min.y + ImFmod(ctx.Panning.y, step); y < r.Max.y; y += step)
         dl->AddLine(ImVec2(r.Min.x, y), ImVec2(r.Max.x, y), ColGrid);
 }
 
@@ -403,12 +445,11 @@ void BeginNode(int id) {
               "BeginNode: call it between BeginNodeEditor and EndNodeEditor");
     IM_ASSERT(!(ctx.Scope & ImNodesScope_Node) && "BeginNode: nodes do not nest (call EndNode first)");
     ImGuiContext& g = *GImGui;
-    const int index = FindOrCreateNode(ctx, id);
+    const int index = FindSubmittedNode(ctx, id);
     ctx.Scope |= ImNodesScope_Node;
     ctx.CurrentNode = index;
     ctx.CurrentPinOrdinal = 0;
     ctx.HasTitleBar = false;
-    ctx.FrameNodes.push_back(index);
 
     ImNodesNode& node = ctx.Nodes[index];
     const bool foreseen = node.VisFrame == ctx.Frame && node.LastFrame == ctx.Frame - 1;
@@ -426,9 +467,13 @@ void BeginNode(int id) {
         node.ChannelFrame = ctx.Frame;
     }
 
-    // Off screen, a node is laid out again one frame in 16 only (to catch a change of size): in the
-    // others ImGui skips its widgets outright and the node keeps its last measure.
-    ctx.Skipping = node.Visibility == ImNodesVisibility_Culled && ((ctx.Frame + index) & 15) != 0;
+    // Off screen or wholly covered, ImGui skips a node's widgets outright and the node keeps its last
+    // measure. It is laid out again when its pins changed in number, and one frame in 64 for any
+    // other change of size. ImGui's text log wants the texts of covered nodes, as it unclips them.
+    const bool hidden = node.Visibility == ImNodesVisibility_Culled ||
+                        (node.Visibility == ImNodesVisibility_Occluded && !g.LogEnabled);
+    ctx.Skipping = hidden && !node.Remeasure && ((ctx.Frame + index) & 63) != 0;
+    node.Remeasure = false;
     if (ctx.Skipping) {
         ctx.ClipPushed = false;
         ctx.SavedHoveredWindow = nullptr;
@@ -454,7 +499,7 @@ void BeginNode(int id) {
     }
 
     ImGui::PushID(id);
-    ImGui::SetCursorScreenPos(ctx.Origin + node.Pos + ImVec2(NodePadding, NodePadding));
+    ImGui::SetCursorScreenPos(ctx.Origin + node.Pos + ImVec2(ctx.Style.NodePadding, ctx.Style.NodePadding));
     ImGui::BeginGroup();
 }
 
@@ -469,10 +514,12 @@ void EndNode() {
     const int index = ctx.CurrentNode;
     ImNodesNode& node = ctx.Nodes[index];
 
-    const ImVec2 pad(NodePadding, NodePadding);
+    const ImNodesStyle& style = ctx.Style;
+    const ImVec2 pad(style.NodePadding, style.NodePadding);
     ImRect rect = NodeScreenRect(ctx, node);
     if (ctx.Skipping) {
         ctx.Canvas->SkipItems = ctx.SavedSkipItems;
+        node.Remeasure = ctx.CurrentPinOrdinal != node.PinOffsets.Size;
     } else {
         ImGui::EndGroup();
         rect.Max = ImMax(ImGui::GetItemRectMax() + pad, rect.Min + pad * 2.0f);
@@ -498,8 +545,8 @@ void EndNode() {
         for (int i = first_pin; i < ctx.Pins.Size; i++) {
             const ImNodesPin& pin = ctx.Pins[i];
             const ImGuiID pin_item = ctx.Canvas->GetID(i - first_pin);
-            const ImRect hit(pin.Pos - ImVec2(PinHitRadius, PinHitRadius),
-                             pin.Pos + ImVec2(PinHitRadius, PinHitRadius));
+            const float radius = style.PinHoverRadius;
+            const ImRect hit(pin.Pos - ImVec2(radius, radius), pin.Pos + ImVec2(radius, radius));
             bool hovered = false;
             if (PressedOn(hit, pin_item, &hovered) && ctx.Drag == ImNodesDrag_None) {
                 ctx.Drag = ImNodesDrag_Link;
@@ -511,7 +558,7 @@ void EndNode() {
             }
             // During a link drag the start pin holds ImGui's active id: find the target by distance.
             if (hovered || (ctx.Drag == ImNodesDrag_Link && ctx.HoveredPin < 0 &&
-                            ImLengthSqr(pin.Pos - mouse) <= PinHitRadius * PinHitRadius))
+                            ImLengthSqr(pin.Pos - mouse) <= radius * radius))
                 ctx.HoveredPin = i;
         }
         const ImGuiID body_item = ctx.Canvas->GetID("##node");
@@ -529,7 +576,7 @@ void EndNode() {
     }
 
     ImRect view = ctx.CanvasRect;
-    view.Expand(ImVec2(PinRadius + 2.0f, 0.0f));
+    view.Expand(ImVec2(style.PinOverhang, 0.0f));
     ImDrawList* dl = ctx.DrawList;
     if (node.Visibility == ImNodesVisibility_Occluded) {
         // The body above hides all but the outer half of its pins.
@@ -537,25 +584,27 @@ void EndNode() {
         for (int i = first_pin; i < ctx.Pins.Size; i++) {
             const ImNodesPin& pin = ctx.Pins[i];
             if (!ctx.RecentPins.SeenOrAdd(ImVec4(pin.Pos.x, pin.Pos.y, float(pin.Shape), 0.0f)))
-                DrawPin(dl, pin.Pos, pin.Shape, false);
+                DrawPin(style, dl, pin.Pos, pin.Shape, false);
         }
     } else if (rect.Overlaps(view)) {
         ctx.Splitter.SetCurrentChannel(dl, node.Channel);
         const bool selected = ctx.SelectedNode == index;
         const bool hovered = ctx.HoveredNode == index;
-        dl->AddRectFilled(rect.Min, rect.Max, ColNodeBg, NodeRounding);
+        const float rounding = style.NodeCornerRounding;
+        dl->AddRectFilled(rect.Min, rect.Max, ColNodeBg, rounding);
         if (ctx.HasTitleBar) {
             const ImU32 col = selected ? ColTitleSelected : hovered ? ColTitleHovered : ColTitle;
-            dl->AddRectFilled(rect.Min, ImVec2(rect.Max.x, ctx.TitleBarMaxY + NodePadding), col, NodeRounding,
-                              ImDrawFlags_RoundCornersTop);
+            dl->AddRectFilled(rect.Min, ImVec2(rect.Max.x, ctx.TitleBarMaxY + style.NodePadding), col,
+                              rounding, ImDrawFlags_RoundCornersTop);
         }
         const ImU32 outline = selected ? ColOutlineSelected : hovered ? ColOutlineHovered : ColOutline;
-        dl->AddRect(rect.Min, rect.Max, outline, NodeRounding, 0, selected ? 2.0f : 1.0f);
+        dl->AddRect(rect.Min, rect.Max, outline, rounding, 0,
+                    selected ? 2.0f * style.NodeBorderThickness : style.NodeBorderThickness);
         for (int i = first_pin; i < ctx.Pins.Size; i++) {
             const ImNodesPin& pin = ctx.Pins[i];
             bool lit = ctx.HoveredPin == i;
             if (ctx.Drag == ImNodesDrag_Link) lit = lit && pin.Output != ctx.DragPinOutput;
-            DrawPin(dl, pin.Pos, pin.Shape, lit || ctx.DragPin == i);
+            DrawPin(style, dl, pin.Pos, pin.Shape, lit || ctx.DragPin == i);
         }
     }
 
@@ -587,7 +636,7 @@ void EndNodeTitleBar() {
     ctx.HasTitleBar = true;
     ctx.TitleBarMaxY = ImGui::GetItemRectMax().y;
     // The bar ends NodePadding below its content; the attributes start NodePadding below the bar.
-    ImGui::Dummy(ImVec2(0.0f, ImMax(0.0f, 2.0f * (NodePadding - GImGui->Style.ItemSpacing.y))));
+    ImGui::Dummy(ImVec2(0.0f, ImMax(0.0f, 2.0f * (ctx.Style.NodePadding - GImGui->Style.ItemSpacing.y))));
 }
 
 } // namespace ImNodes
@@ -607,12 +656,13 @@ static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
     ctx.Scope |= ImNodesScope_Attribute;
     ctx.CurrentOutput = output;
     ctx.CurrentShape = shape;
-    ImNodesPin pin;
+    ctx.Pins.resize(ctx.Pins.Size + 1); // written in place: a copy from the stack stalls on its store
+    ImNodesPin& pin = ctx.Pins.back();
     pin.Id = id;
     pin.Node = ctx.CurrentNode;
+    pin.Pos = ImVec2();
     pin.Shape = shape;
     pin.Output = output;
-    ctx.Pins.push_back(pin);
     if (!ctx.Skipping) ImGui::BeginGroup();
 }
 
@@ -628,7 +678,7 @@ static void EndAttribute(bool output) {
         const int ordinal = ctx.CurrentPinOrdinal;
         pin.Pos.y = ctx.Origin.y + node.Pos.y +
                     (ordinal < node.PinOffsets.Size ? node.PinOffsets[ordinal].y
-                                                    : node.Size.y - ImNodes::NodePadding);
+                                                    : node.Size.y - ctx.Style.NodePadding);
     } else {
         ImGui::EndGroup();
         pin.Pos.y = ImFloor((ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) * 0.5f) + 0.5f;
@@ -674,21 +724,22 @@ void Link(int id, int start_attribute_id, int end_attribute_id) {
     ctx.LinkEnds.push_back(ImVec4(out.Pos.x - ctx.Origin.x, out.Pos.y - ctx.Origin.y, in.Pos.x - ctx.Origin.x,
                                   in.Pos.y - ctx.Origin.y));
 
+    const ImNodesStyle& style = ctx.Style;
     ImVec2 cp1, cp2;
-    LinkCurve(out.Pos, in.Pos, &cp1, &cp2);
+    LinkCurve(style, out.Pos, in.Pos, &cp1, &cp2);
     ImRect bounds(ImMin(ImMin(out.Pos, in.Pos), ImMin(cp1, cp2)),
                   ImMax(ImMax(out.Pos, in.Pos), ImMax(cp1, cp2)));
     if (!bounds.Overlaps(ctx.CanvasRect)) return;
 
     bool hovered = false;
     const ImVec2 mouse = ImGui::GetMousePos();
-    bounds.Expand(LinkHoverDistance);
+    const float distance = style.LinkHoverDistance;
+    bounds.Expand(distance);
     if (!ctx.HoveredLinkFound && ctx.EditorHovered && ctx.OwnerNode < 0 && ctx.Drag == ImNodesDrag_None &&
         !ctx.MiniMapRectPrev.Contains(mouse) && bounds.Contains(mouse)) {
         const ImVec2 closest = ImBezierCubicClosestPointCasteljau(out.Pos, cp1, cp2, in.Pos, mouse,
                                                                   GImGui->Style.CurveTessellationTol);
-        hovered = ctx.HoveredLinkFound =
-            ImLengthSqr(closest - mouse) <= LinkHoverDistance * LinkHoverDistance;
+        hovered = ctx.HoveredLinkFound = ImLengthSqr(closest - mouse) <= distance * distance;
     }
     const bool lit =
         hovered || (ctx.SelectedNode >= 0 && (out.Node == ctx.SelectedNode || in.Node == ctx.SelectedNode));
@@ -696,7 +747,8 @@ void Link(int id, int start_attribute_id, int end_attribute_id) {
     // Whole-pixel thickness lets ImGui draw anti-aliased lines from its texture, at half the vertices.
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
     ctx.DrawList->AddBezierCubic(out.Pos, cp1, cp2, in.Pos, lit ? ColLinkHovered : ColLink,
-                                 hovered ? 3.0f : 2.0f, CurveSegments(out.Pos, cp1, cp2, in.Pos));
+                                 hovered ? style.LinkHoveredThickness : style.LinkThickness,
+                                 CurveSegments(style, out.Pos, cp1, cp2, in.Pos));
 }
 
 } // namespace ImNodes
@@ -725,7 +777,7 @@ void MiniMap(float fraction, ImNodesMiniMapLocation location, ImNodesMiniMapNode
 static ImRect MiniMapRect(const ImNodesContext& ctx) {
     const ImRect& c = ctx.CanvasRect;
     const ImVec2 size = ImFloor(c.GetSize() * ctx.MiniMapFraction);
-    const float m = ImNodes::MiniMapMargin;
+    const float m = ctx.Style.MiniMapMargin;
     const bool right = ctx.MiniMapLocation == ImNodesMiniMapLocation_BottomRight ||
                        ctx.MiniMapLocation == ImNodesMiniMapLocation_TopRight;
     const bool bottom = ctx.MiniMapLocation == ImNodesMiniMapLocation_BottomLeft ||
@@ -746,9 +798,9 @@ static void DrawMiniMap(ImNodesContext& ctx) {
         ImRect bounds = view;
         for (int index : ctx.FrameNodes)
             bounds.Add(ImRect(ctx.Nodes[index].Pos, ctx.Nodes[index].Pos + ctx.Nodes[index].Size));
-        bounds.Expand(GridStep);
+        bounds.Expand(ctx.Style.GridSpacing);
         ImRect inner = map;
-        inner.Expand(-4.0f);
+        inner.Expand(-ctx.Style.MiniMapPadding);
         tf.Scale = ImMin(inner.GetWidth() / bounds.GetWidth(), inner.GetHeight() / bounds.GetHeight());
         tf.Offset = inner.GetCenter() - bounds.GetCenter() * tf.Scale;
     }
@@ -758,13 +810,17 @@ static void DrawMiniMap(ImNodesContext& ctx) {
         ctx.Drag = ImNodesDrag_MiniMap;
         ctx.DragItem = item;
     }
+    // The mouse counts only as far as the map's edge: beyond it, a map that fits far-flung nodes
+    // at a small scale would throw the view further with every drag, until it overflows.
     if (ctx.Drag == ImNodesDrag_MiniMap && ImGui::IsMouseDown(ImGuiMouseButton_Left))
-        ctx.Panning = ImFloor(ctx.CanvasRect.GetSize() * 0.5f - tf.ToGrid(ImGui::GetMousePos()));
+        ctx.Panning = ImFloor(ctx.CanvasRect.GetSize() * 0.5f -
+                              tf.ToGrid(ImClamp(ImGui::GetMousePos(), map.Min, map.Max)));
 
     ImDrawList* dl = ctx.DrawList;
     ctx.Splitter.SetCurrentChannel(dl, ctx.ForegroundChannel);
     dl->PushClipRect(map.Min, map.Max, true);
-    dl->AddRectFilled(map.Min, map.Max, ColMiniMapBg, 3.0f);
+    const float rounding = ctx.Style.MiniMapRounding;
+    dl->AddRectFilled(map.Min, map.Max, ColMiniMapBg, rounding);
     ctx.RecentLinks.Clear();
     for (const ImVec4& e : ctx.LinkEnds)
         if (!ctx.RecentLinks.SeenOrAdd(e))
@@ -792,9 +848,9 @@ static void DrawMiniMap(ImNodesContext& ctx) {
     }
     const ImVec2 view_min = tf.ToMap(view.Min), view_max = tf.ToMap(view.Max);
     dl->AddRectFilled(view_min, view_max, ColMiniMapViewFill);
-    dl->AddRect(view_min, view_max, ColMiniMapView, 0.0f, 0, 1.5f);
+    dl->AddRect(view_min, view_max, ColMiniMapView, 0.0f, 0, ctx.Style.MiniMapViewThickness);
     dl->PopClipRect();
-    dl->AddRect(map.Min, map.Max, ColMiniMapBorder, 3.0f);
+    dl->AddRect(map.Min, map.Max, ColMiniMapBorder, rounding);
 
     if (hovered_node >= 0 && ctx.MiniMapCallback)
         ctx.MiniMapCallback(ctx.Nodes[hovered_node].Id, ctx.MiniMapCallbackData);
@@ -836,9 +892,10 @@ static void DrawDraggedLink(ImNodesContext& ctx) {
     ImVec2 out = pin.Pos, in = ImGui::GetMousePos();
     if (!pin.Output) ImSwap(out, in);
     ImVec2 cp1, cp2;
-    LinkCurve(out, in, &cp1, &cp2);
+    LinkCurve(ctx.Style, out, in, &cp1, &cp2);
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, ctx.ForegroundChannel);
-    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, 2.0f, CurveSegments(out, cp1, cp2, in));
+    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, ctx.Style.LinkThickness,
+                                 CurveSegments(ctx.Style, out, cp1, cp2, in));
 }
 
 namespace ImNodes {

@@ -21,12 +21,14 @@ struct ImNodesNode {
     int VisFrame = -1;           // Visibility is valid in this frame only
     int Visibility = 0;          // an ImNodesVisibility_, decided by BeginNodeEditor from the last measure
     bool Measured = false;       // Size holds a real measure
+    bool Remeasure = false;      // skipped with a new number of pins: lay it out in the next frame
+    int NextSubmitted = -1;      // the node submitted after it, the last time it was submitted
     ImVector<ImVec2> PinOffsets; // pin positions relative to Pos, in submission order
 };
 
 enum ImNodesVisibility_ {
     ImNodesVisibility_Drawn,    // on screen, with a channel pair of its own
-    ImNodesVisibility_Occluded, // wholly covered by one node above it: widgets clipped away, only pins drawn
+    ImNodesVisibility_Occluded, // wholly covered by one node above it: widgets skipped, only pins drawn
     ImNodesVisibility_Culled,   // off screen
 };
 
@@ -103,6 +105,33 @@ enum ImNodesScope_ {
 };
 typedef int ImNodesScope;
 
+// Sizes in pixels. The defaults are for a content scale of 1; each BeginNodeEditor takes a copy scaled
+// by the GUI's DPI scale (ImGuiStyle::FontScaleDpi), so that at 2x a pin is as easy to hit as at 1x.
+struct ImNodesStyle {
+    float GridSpacing = 32.0f;
+    float NodePadding = 8.0f; // between the node outline and its content
+    float NodeCornerRounding = 4.0f;
+    float NodeBorderThickness = 1.0f; // twice that when selected
+    float PinCircleRadius = 4.5f;
+    float PinHoveredGrowth = 1.5f; // added to the radius of a lit pin
+    float PinLineThickness = 1.5f; // outline of the hollow shapes
+    float PinOverhang = 6.5f;      // how far a drawn pin reaches out of its node
+    float PinHoverRadius = 8.0f;   // how far from a pin's centre the mouse still takes it
+    float LinkThickness = 2.0f;    // whole pixels at 1x and 2x: ImGui draws those from its texture
+    float LinkHoveredThickness = 3.0f;
+    float LinkHoverDistance = 6.0f;  // how far from a link the mouse still hovers it
+    float LinkMinReach = 40.0f;      // shortest reach of a link's control points out of its pins
+    float LinkSegmentLength = 16.0f; // rough length of one straight piece of a drawn link
+    float MiniMapMargin = 8.0f;      // between the minimap and the editor's edges
+    float MiniMapPadding = 4.0f;     // between the minimap's edge and the nodes fitted into it
+    float MiniMapRounding = 3.0f;
+    float MiniMapViewThickness = 1.5f;
+    float InitialOriginGap = 16.0f; // between the minimap and a fresh editor's origin
+
+    // Lengths that lay things out are truncated to whole pixels, as ImGuiStyle::ScaleAllSizes does.
+    void ScaleAllSizes(float scale);
+};
+
 struct ImNodesContext {
     // ImVector frees its buffer without destroying the elements: each node's own vector goes first.
     ~ImNodesContext() { Nodes.clear_destruct(); }
@@ -129,6 +158,7 @@ struct ImNodesContext {
     ImVec2 MiddleStartPanning;
 
     // Current frame
+    ImNodesStyle Style; // the defaults at the GUI's scale
     ImNodesScope Scope = ImNodesScope_None;
     ImGuiWindow* Canvas = nullptr;
     ImDrawList* DrawList = nullptr;
@@ -149,6 +179,7 @@ struct ImNodesContext {
     ImVector<ImVec4> LinkEnds; // grid space output and input positions of the links drawn, for the minimap
     ImNodesRecentShapes RecentPins, RecentLinks, RecentMapNodes;
     ImVector<int> FrameNodes; // nodes submitted this frame, in submission order
+    int ExpectedNode = -1;    // the node likely submitted next, as the order of the last frame has it
 
     // Current node
     int CurrentNode = -1;
@@ -159,7 +190,7 @@ struct ImNodesContext {
     bool HasTitleBar = false;
     ImGuiWindow* SavedHoveredWindow = nullptr;
     bool ClipPushed = false;
-    bool Skipping = false; // culled and not laid out this frame: ImGui skips its widgets
+    bool Skipping = false; // culled or occluded and not laid out this frame: ImGui skips its widgets
     bool SavedSkipItems = false;
     int LastNodeId = -1;
 
@@ -177,14 +208,6 @@ struct ImNodesContext {
 };
 
 namespace ImNodes {
-// Layout constants, in pixels, shared with tests that aim at parts of a node.
-constexpr float NodePadding = 8.0f; // between the node outline and its content
-constexpr float NodeRounding = 4.0f;
-constexpr float PinRadius = 4.5f;
-constexpr float PinHitRadius = 8.0f;      // how far from a pin's centre the mouse still takes it
-constexpr float MiniMapMargin = 8.0f;     // between the minimap and the editor's edges
-constexpr float InitialOriginGap = 16.0f; // between the minimap and a fresh editor's origin
-
 // The grid-space position of a node; sets it for a node seen before or not.
 ImVec2 GetNodeGridSpacePos(int node_id);
 void SetNodeGridSpacePos(int node_id, ImVec2 pos);

@@ -119,7 +119,7 @@ TEST_F(ImNodesTest, NewNodeStandsAtOriginClearOfTheMiniMapWithPinsOnItsEdges) {
     const ImRect node = rect(1);
     EXPECT_EQ(node.Min, canvas.Min + ImFloor(canvas.GetSize() * 0.2f) + ImVec2(24, 24));
     EXPECT_FALSE(node.Overlaps(ctx().MiniMapRectPrev));
-    EXPECT_GE(node.GetWidth(), 80 + 2 * ImNodes::NodePadding);
+    EXPECT_GE(node.GetWidth(), 80 + 2 * ctx().Style.NodePadding);
 
     EXPECT_EQ(pin(1, 0).x, node.Min.x);
     EXPECT_EQ(pin(1, 1).x, node.Max.x);
@@ -403,6 +403,15 @@ TEST_F(ImNodesTest, MiniMapClickCentresTheViewThereAndTakesTheMouseOnlyWhereDraw
     EXPECT_EQ(grid_pos(1), ImVec2(-110, -90));
 }
 
+TEST_F(ImNodesTest, MiniMapDragBeyondTheMapHoldsTheViewAtItsEdge) {
+    scene.add(1, 10);
+    gui.frames(2);
+    const ImRect map = ctx().MiniMapRectPrev;
+    const ImNodesMiniMapTransform fit = ctx().MiniMapFit;
+    gui.drag(map.GetCenter(), map.Max + ImVec2(5000, 5000));
+    EXPECT_EQ(ImNodes::GetPanning(), ImFloor(ctx().CanvasRect.GetSize() * 0.5f - fit.ToGrid(map.Max)));
+}
+
 TEST_F(ImNodesTest, MiniMapReportsTheNodeUnderTheMouse) {
     static int reported;
     reported = -1;
@@ -420,7 +429,7 @@ TEST_F(ImNodesTest, MiniMapReportsTheNodeUnderTheMouse) {
     });
     g.frames(2);
     const ImRect map = ctx().MiniMapRectPrev;
-    EXPECT_NEAR(map.Max.x, ctx().CanvasRect.Max.x - ImNodes::MiniMapMargin, 0.5f);
+    EXPECT_NEAR(map.Max.x, ctx().CanvasRect.Max.x - ctx().Style.MiniMapMargin, 0.5f);
     EXPECT_NEAR(map.GetWidth(), ImFloor(ctx().CanvasRect.GetWidth() * 0.3f), 0.5f);
     g.mouse_move(ctx().MiniMapFit.ToMap(ImVec2(4, 4)));
     g.frames(2);
@@ -469,6 +478,131 @@ TEST_F(ImNodesTest, OffScreenNodesKeepTheirPinsAndCatchUpWithTheirSize) {
     gui.frames(16);
     EXPECT_GT(rect(2).GetHeight(), height);
     EXPECT_EQ(ctx().Nodes[1].PinOffsets.Size, 3);
+}
+
+//-----------------------------------------------------------------------------
+// Content scale
+//-----------------------------------------------------------------------------
+// The program scales ImGui's style by the display's content scale and sets no editor style: the
+// editor must follow, or pins stay 1x-sized under 2x fonts.
+
+TEST_F(ImNodesTest, LayoutFollowsTheGuiScaleButTheNodesOwnSpacerDoesNot) {
+    struct Measure {
+        ImVec2 origin_gap; // of a fresh editor, past the minimap's share of the canvas
+        float map_margin;
+        float pin_gap; // between two output pins
+        float pin_radius, hit_radius;
+        ImVec2 bare_node; // a node holding only an 80 by 45 spacer
+    };
+    auto measure = [this](float scale) {
+        Scene fresh;
+        scene = fresh;
+        scene.add(1, 10, {11, 12});
+        const auto bare = [] {
+            ImNodes::BeginNode(2);
+            ImNodes::BeginInputAttribute(20);
+            ImGui::Dummy(ImVec2(80, 45));
+            ImNodes::EndInputAttribute();
+            ImNodes::EndNode();
+        };
+        Harness::Gui g(
+            [&] {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(1200, 700));
+                ImGui::Begin("W");
+                ImNodes::BeginNodeEditor();
+                scene.draw_node(scene.node(1));
+                bare();
+                ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft);
+                ImNodes::EndNodeEditor();
+                ImGui::End();
+            },
+            Harness::Gui::default_display, scale);
+        g.frames(2);
+        const ImRect canvas = ctx().CanvasRect;
+        Measure m;
+        m.origin_gap = rect(1).Min - canvas.Min - ImFloor(canvas.GetSize() * 0.2f);
+        m.map_margin = ctx().MiniMapRectPrev.Min.x - canvas.Min.x;
+        m.pin_gap = pin(1, 2).y - pin(1, 1).y;
+        m.pin_radius = ctx().Style.PinCircleRadius;
+        m.hit_radius = ctx().Style.PinHoverRadius;
+        m.bare_node = rect(2).GetSize();
+        return m;
+    };
+    const Measure one = measure(1.0f), two = measure(2.0f);
+    EXPECT_EQ(one.origin_gap, ImVec2(24, 24)); // as at 1x all along
+    EXPECT_EQ(two.origin_gap, one.origin_gap * 2.0f);
+    EXPECT_EQ(two.map_margin, one.map_margin * 2.0f);
+    EXPECT_EQ(two.pin_gap, one.pin_gap * 2.0f);
+    EXPECT_EQ(two.pin_radius, one.pin_radius * 2.0f);
+    EXPECT_EQ(two.hit_radius, one.hit_radius * 2.0f);
+    // Twice the padding around a spacer of the same size.
+    EXPECT_EQ(one.bare_node, ImVec2(80 + 16, 45 + 16));
+    EXPECT_EQ(two.bare_node, ImVec2(80 + 32, 45 + 32));
+}
+
+TEST_F(ImNodesTest, PinsTakeThePressWithinTheScaledRadius) {
+    // A drag from beside output pin 11 to beside input pin 20, both `distance` out from the node.
+    struct Case {
+        float scale;
+        float distance;
+        bool links;
+    };
+    const Case cases[] = {
+        {1.0f, 6.0f, true},   {1.0f, 12.0f, false}, // outside the 1x radius: pans instead
+        {2.0f, 12.0f, true},  {2.0f, 15.0f, true},  // inside the 2x radius only
+        {2.0f, 18.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", distance " << c.distance);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); }, Harness::Gui::default_display, c.scale);
+        scene.add(1, 10, {11});
+        scene.add(2, 20);
+        g.frame();
+        ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0) * c.scale);
+        g.frames(2);
+        ASSERT_FALSE(rect(1).Overlaps(rect(2)));
+        g.drag(pin(1, 1) + ImVec2(c.distance, 0), pin(2, 0) - ImVec2(c.distance, 0));
+        const std::vector<std::pair<int, int>> link{{11, 20}}, none;
+        EXPECT_EQ(scene.created, c.links ? link : none);
+    }
+}
+
+TEST_F(ImNodesTest, HiddenNodesAreMeasuredAgainAsSoonAsTheirPinsChange) {
+    // Node 2 (two ports) stands on node 1 (none yet): same width, taller, so it hides node 1 wholly.
+    struct Case {
+        const char* name;
+        ImVec2 pos;    // of both nodes
+        int hidden_as; // an ImNodesVisibility_
+    };
+    const Case cases[] = {
+        {"covered", ImVec2(0, 0), ImNodesVisibility_Occluded},
+        {"off screen", ImVec2(4000, 0), ImNodesVisibility_Culled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        scene = fresh;
+        Harness::Gui g([&] { scene.draw(); });
+        scene.add(1, 10);
+        scene.add(2, 20, {21, 22});
+        g.mouse_move(ImVec2(990, 690)); // far from both
+        g.frame();
+        ImNodes::SetNodeGridSpacePos(1, c.pos);
+        ImNodes::SetNodeGridSpacePos(2, c.pos);
+        g.frames(3);
+        ASSERT_EQ(ctx().Nodes[0].Visibility, c.hidden_as);
+
+        // A port that appears without a press, as a program may add one.
+        scene.node(1).outputs.push_back(11);
+        g.frames(2);
+        EXPECT_EQ(ctx().Nodes[0].Visibility, c.hidden_as);
+        ASSERT_EQ(ctx().Nodes[0].PinOffsets.Size, 2);
+        EXPECT_EQ(pin(1, 1), pin(2, 1)); // laid out like the node above it
+        EXPECT_EQ(rect(1).GetHeight(), rect(2).GetHeight() - (pin(2, 2).y - pin(2, 1).y));
+    }
 }
 
 } // namespace

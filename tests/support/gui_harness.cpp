@@ -35,12 +35,17 @@ void begin_full_window(const char* name) {
 // [SECTION] Context and frames
 //-----------------------------------------------------------------------------
 
-Gui::Gui(std::function<void()> body, ImVec2 display_size) : m_body(std::move(body)) {
+Gui::Gui(std::function<void()> body, ImVec2 display_size, float content_scale) : m_body(std::move(body)) {
     m_ctx = ImGui::CreateContext();
     ImGui::SetCurrentContext(m_ctx);
     m_nodes = ImNodes::CreateContext();
     m_plot = ImPlot::CreateContext();
     ImGui::StyleColorsLight();
+    if (content_scale != 1.0f) {
+        ImGuiStyle& style = ImGui::GetStyle();
+        style.ScaleAllSizes(content_scale);
+        style.FontScaleDpi = content_scale;
+    }
 
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr; // tests never touch the working directory

@@ -38,7 +38,9 @@ class Gui {
 public:
     static constexpr ImVec2 default_display = ImVec2(1280, 720);
 
-    explicit Gui(std::function<void()> body = {}, ImVec2 display_size = default_display);
+    // content_scale is applied as the program applies the display's: ScaleAllSizes and FontScaleDpi.
+    explicit Gui(std::function<void()> body = {}, ImVec2 display_size = default_display,
+                 float content_scale = 1.0f);
     ~Gui();
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
