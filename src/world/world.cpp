@@ -144,19 +144,26 @@ void World::set_inspect_node(int id) {
 // [SECTION] Ticks
 //-----------------------------------------------------------------------------
 
-void Lookup_table::step_nodes() {
-    ++ticks;
+namespace Lookup_table {
+// Calls f(key, node) for every node entry in ascending key order; entries inserted meanwhile with
+// larger keys are reached too. Port entries are passed over without a copy: copying a weak
+// reference costs two atomic operations, and half the table is ports. A node entry's copy keeps
+// the node alive while f runs.
+template<class F> void for_each_node(F f) {
     for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
-        // Port entries are passed over without a copy: copying a weak reference costs two atomic
-        // operations, and half the table is ports. A node entry's copy keeps the node alive while
-        // it steps.
         if (auto* node = std::get_if<std::shared_ptr<Node>>(&it->second)) {
             const std::shared_ptr<Node> held = *node;
-            held->step();
+            f(it->first, *held);
         } else if (!std::holds_alternative<std::weak_ptr<Node>>(it->second)) {
             assert(false);
         }
     }
+}
+} // namespace Lookup_table
+
+void Lookup_table::step_nodes() {
+    ++ticks;
+    for_each_node([](int, Node& node) { node.step(); });
 }
 
 void World::step() {
@@ -218,17 +225,12 @@ World::Destination World::destination_of(int computer_port) {
 //-----------------------------------------------------------------------------
 
 void Lookup_table::draw_nodes() {
-    for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
-        const Entry entry = it->second; // a node entry's copy keeps the node alive while it draws
-        if (auto node = std::get_if<std::shared_ptr<Node>>(&entry)) {
-            (*node)->draw_node();
-            const int node_id = ImNodes::GetLastNodeId();
-            if (node_id >= int(node_keys.size())) node_keys.resize(size_t(node_id) + 1, 0);
-            if (node_id >= 0) node_keys[size_t(node_id)] = it->first;
-        } else if (!std::holds_alternative<std::weak_ptr<Node>>(entry)) {
-            assert(false);
-        }
-    }
+    for_each_node([](int key, Node& node) {
+        node.draw_node();
+        const int node_id = ImNodes::GetLastNodeId();
+        if (node_id >= int(node_keys.size())) node_keys.resize(size_t(node_id) + 1, 0);
+        if (node_id >= 0) node_keys[size_t(node_id)] = key;
+    });
 }
 
 void Lookup_table::draw_links() {

@@ -87,8 +87,9 @@ void expect_settled(const std::vector<std::shared_ptr<Cables::TP4>>& all) {
             Conductor& c = cable->conductor[i];
             ASSERT_FLOAT_EQ(c.voltage(0) + c.voltage(1), c.sample() / 3.0f);
             if (i != size_t(Cables::TP4::sending_conductor(0)) &&
-                i != size_t(Cables::TP4::sending_conductor(1)))
+                i != size_t(Cables::TP4::sending_conductor(1))) {
                 ASSERT_EQ(c.sample(), 0.0f);
+            }
         }
 }
 
