@@ -151,7 +151,8 @@ Loopbacks& loopbacks() {
             ImGui::End();
         });
         add_computer();
-        l.computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(World::Internal::last_id()));
+        l.computer =
+            std::dynamic_pointer_cast<Computer>(World::Internal::node_at(World::Internal::last_id()));
         // The computer's own button, drawn alone in an editor, at the same place every frame.
         gui.set_body([&] {
             Harness::begin_full_window("Editor");
