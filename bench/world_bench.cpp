@@ -86,7 +86,6 @@ static void BM_AddLink(benchmark::State& state) {
     }
     state.counters["table"] = double(World::Internal::links().size());
 }
-BENCHMARK(BM_AddLink)->Arg(10)->Arg(1000)->Arg(100000);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Ticks
@@ -194,3 +193,6 @@ static void BM_TickTP4s(benchmark::State& state) {
     state.counters["cables"] = signal_cables;
 }
 BENCHMARK(BM_TickTP4s)->Arg(0)->Arg(1);
+
+// Last: the links it leaves behind would otherwise be drawn (and skipped) in every frame above.
+BENCHMARK(BM_AddLink)->Arg(10)->Arg(1000)->Arg(100000);
