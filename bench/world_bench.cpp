@@ -72,8 +72,8 @@ BENCHMARK(BM_ConductorCycle);
 //-----------------------------------------------------------------------------
 // [SECTION] Links
 //-----------------------------------------------------------------------------
-// Re-adding existing links: the walk for the input pin finds it half-way on average, and the
-// table keeps its size. Ids far above anything issued keep these links apart from the world's.
+// Re-adding existing links: the input-pin index finds the old one, and the table keeps its size.
+// Ids far above anything issued keep these links apart from the world's.
 
 static void BM_AddLink(benchmark::State& state) {
     const int links = int(state.range(0));
