@@ -25,6 +25,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 using World::Internal::Entry;
@@ -44,10 +45,16 @@ public:
         file = std::tmpfile();
         dup2(fileno(file), 1);
     }
+    // Google Test reports failures on standard output too: they are passed on to standard error,
+    // so that a failing run says why.
     ~StdoutLog() {
         std::fflush(stdout);
         dup2(saved, 1);
         close(saved);
+        std::rewind(file);
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, file))
+            if (std::string_view(buffer).substr(0, 4) != "id: ") std::fputs(buffer, stderr);
         std::fclose(file);
     }
     // The lines written since the last call.
@@ -131,9 +138,7 @@ private:
                                             ImGuiMod_Shift,   ImGuiKey_Backspace, ImGuiKey_5};
             gui.key(keys[pick(int(std::size(keys)))], pick(2));
         } else if (roll < 48) {
-            static const char* typed[] = {"0",   "0.5",  "5",   "-1", "-0",  "nan",
-                                          "inf", "1e30", "abc", "",   "3e-5"};
-            gui.type_into("Simulation Speed", typed[pick(int(std::size(typed)))]);
+            gui.type_into("Simulation Speed", typed_speeds[pick(int(std::size(typed_speeds)))]);
         } else if (roll < 51) {
             send_some_text();
         } else if (roll < 68) {
@@ -164,10 +169,18 @@ private:
         gui.click(rect.GetCenter() + ImVec2(uniform(-spread.x, spread.x), uniform(-spread.y, spread.y)));
     }
 
-    // Text typed into one of the inspected computer's send fields, sent by Return or the button.
-    // Only two bytes are ever sent, and no mix of their bits is either of them: a byte that
-    // arrives half from one frame and half from another shows.
+    // What the fuzzer types: speeds meant for the slider (which land in a send field when one has
+    // the keyboard) and text for the send fields. A received byte that is none of these characters
+    // was never sent: a byte decoded half from one frame and half from another, say.
+    static constexpr const char* typed_speeds[] = {"0",   "0.5",  "5",   "-1", "-0",  "nan",
+                                                   "inf", "1e30", "abc", "",   "3e-5"};
     static constexpr const char* sent_alphabet = "A~";
+    static bool typed_somewhere(std::uint8_t byte) {
+        const auto has = [byte](std::string_view s) { return s.find(char(byte)) != std::string_view::npos; };
+        return has(sent_alphabet) || std::any_of(std::begin(typed_speeds), std::end(typed_speeds), has);
+    }
+
+    // Text typed into one of the inspected computer's send fields, sent by Return or the button.
     void send_some_text() {
         const auto fields = gui.find_all("##text", "Inspect Node");
         if (fields.empty()) return;
@@ -194,8 +207,7 @@ private:
             std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
             const size_t n = line.receiver.last_bytes(bytes);
             for (size_t i = 0; i < n; ++i)
-                ASSERT_TRUE(bytes[i] == sent_alphabet[0] || bytes[i] == sent_alphabet[1])
-                    << "port " << id << " received " << int(bytes[i]);
+                ASSERT_TRUE(typed_somewhere(bytes[i])) << "port " << id << " received " << int(bytes[i]);
         }
     }
 
