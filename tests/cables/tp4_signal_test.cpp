@@ -20,6 +20,18 @@ struct Signals : testing::Test {
 
     void SetUp() override { gui.frames(2); }
 
+    // The usual pair: A's port into pin 1 of the cable, B's into pin 2.
+    struct Pair {
+        std::shared_ptr<Computer> a, b;
+        std::shared_ptr<Cables::TP4> cable;
+    };
+    Pair connect_a_and_b() {
+        Pair p{computer(), computer(), tp4()};
+        link(port(p.a), p.cable, 1);
+        link(port(p.b), p.cable, 2);
+        return p;
+    }
+
     // A computer placed and given its ports as a user does it; the newest node is on top, so the
     // last "Add port" drawn is its.
     std::shared_ptr<Computer> computer(int ports = 1) {
@@ -67,10 +79,7 @@ struct Signals : testing::Test {
 //-----------------------------------------------------------------------------
 
 TEST_F(Signals, TwoComputersTalkBothWaysAtOnceByteExact) {
-    auto a = computer(), b = computer();
-    auto cable = tp4();
-    link(port(a), cable, 1);
-    link(port(b), cable, 2);
+    const auto [a, b, cable] = connect_a_and_b();
     const std::string from_a = "Hello from A", from_b = std::string("B\0\xff answers", 10);
     send(port(a), from_a);
     send(port(b), from_b);
@@ -82,10 +91,7 @@ TEST_F(Signals, TwoComputersTalkBothWaysAtOnceByteExact) {
 }
 
 TEST_F(Signals, EachEndSendsOnItsOwnConductorAndTheReturnsStayAtZero) {
-    auto a = computer(), b = computer();
-    auto cable = tp4();
-    link(port(a), cable, 1);
-    link(port(b), cable, 2);
+    const auto [a, b, cable] = connect_a_and_b();
     send(port(a), "\x01");
     send(port(b), "\x80");
     std::vector<float> c[4];
@@ -202,10 +208,7 @@ TEST_F(Signals, AReceiverMovedMidByteDropsItAndListensFromAFrameBoundary) {
 }
 
 TEST_F(Signals, AReceiverUnpluggedMidByteCountsItsFramingErrorAtOnce) {
-    auto a = computer(), b = computer();
-    auto cable = tp4();
-    link(port(a), cable, 1);
-    link(port(b), cable, 2);
+    const auto [a, b, cable] = connect_a_and_b();
     send(port(a), "ok!");
     ticks(frame_bits + 6);
     World::add_link(port(b).port_id(), -1); // B's plug pulled out of pin 2
@@ -220,10 +223,8 @@ TEST_F(Signals, AReceiverUnpluggedMidByteCountsItsFramingErrorAtOnce) {
 }
 
 TEST_F(Signals, ANewSenderAtTheOtherEndNeverCompletesTheOldOnesByte) {
-    auto a = computer(), b = computer(), e = computer();
-    auto cable = tp4();
-    link(port(a), cable, 1);
-    link(port(b), cable, 2);
+    const auto [a, b, cable] = connect_a_and_b();
+    auto e = computer();
     for (int cut = 1; cut < frame_bits; ++cut) { // every position inside a frame
         SCOPED_TRACE("cut after bit " + std::to_string(cut));
         send(port(a), std::string(3, '\0'));
@@ -241,10 +242,7 @@ TEST_F(Signals, ANewSenderAtTheOtherEndNeverCompletesTheOldOnesByte) {
 }
 
 TEST_F(Signals, ASenderUnpluggedAndPluggedBackRestartsItsByte) {
-    auto a = computer(), b = computer();
-    auto cable = tp4();
-    link(port(a), cable, 1);
-    link(port(b), cable, 2);
+    const auto [a, b, cable] = connect_a_and_b();
     send(port(a), "xy");
     ticks(5);
     World::add_link(port(a).port_id(), -1); // A's link now leads nowhere: pin 1 is free
