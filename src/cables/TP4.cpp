@@ -65,7 +65,7 @@ void TP4::draw_sparklines() {
 void TP4::find_ends() {
     for (size_t j = 0; j < ends.size(); ++j) {
         Unipolar::Transceiver* now = World::transceiver_into(ports[j]);
-        if (ends[j] && ends[j] != now) ends[j]->unplug(ports[j]);
+        if (ends[j] && ends[j] != now) ends[j]->unplug(ports[j], World::tick_count());
         ends[j] = now;
     }
     ends_version = World::links_version();
@@ -81,23 +81,24 @@ void TP4::step() {
     // A port that was served elsewhere, or not at all, in the tick before is a new plug: both
     // directions go back to a frame boundary, so no byte is lost and none is taken half from
     // another sender. A plug pulled out shows at the other end as a line that goes dead.
+    const std::uint64_t tick = World::tick_count();
     bool replugged = false;
     for (size_t j = 0; j < ends.size(); ++j)
-        if (ends[j] && !ends[j]->serve(ports[j], World::tick_count())) replugged = true;
+        if (ends[j] && !ends[j]->serve(ports[j], tick)) replugged = true;
     if (replugged)
         for (Unipolar::Transceiver* end : ends)
-            if (end) end->restart();
+            if (end) end->restart(tick);
 
     std::array<float, port_count> level{};
     for (size_t j = 0; j < ends.size(); ++j)
-        if (ends[j]) level[j] = ends[j]->transmitter.next_level();
+        if (ends[j]) level[j] = ends[j]->next_level(tick);
     for (int c = 0; c < conductor_count; ++c) {
         conductor[size_t(c)].set_voltage(0, c == sending_conductor(0) ? level[0] : 0.0f);
         conductor[size_t(c)].set_voltage(1, c == sending_conductor(1) ? level[1] : 0.0f);
     }
     for (int j = 0; j < port_count; ++j)
         if (ends[size_t(j)])
-            ends[size_t(j)]->receiver.feed(conductor[size_t(sending_conductor(1 - j))].sample());
+            ends[size_t(j)]->feed(conductor[size_t(sending_conductor(1 - j))].sample(), tick);
 }
 
 } // namespace Cables

@@ -34,9 +34,20 @@ void Transmitter::restart() {
 // [SECTION] Receiver
 //-----------------------------------------------------------------------------
 
-void Receiver::feed(float volts) {
+Receiver::Heard Receiver::feed(float volts) {
     std::uint8_t byte = 0;
-    if (decoder.feed(volts, &byte)) tail[received++ % kept] = byte;
+    const std::uint64_t errors = decoder.framing_errors();
+    if (decoder.feed(volts, &byte)) {
+        tail[received++ % kept] = byte;
+        return Heard::byte;
+    }
+    return decoder.framing_errors() != errors ? Heard::framing_error : Heard::nothing;
+}
+
+Receiver::Heard Receiver::restart() {
+    const std::uint64_t errors = decoder.framing_errors();
+    decoder.restart();
+    return decoder.framing_errors() != errors ? Heard::framing_error : Heard::nothing;
 }
 
 std::size_t Receiver::last_bytes(std::span<std::uint8_t, kept> out) const {
@@ -56,14 +67,29 @@ bool Transceiver::serve(int end, std::uint64_t tick) {
     return continues;
 }
 
-void Transceiver::restart() {
-    transmitter.restart();
-    receiver.restart();
+float Transceiver::next_level(std::uint64_t tick) {
+    if (user) user->before_bit(transmitter, tick);
+    return transmitter.next_level();
 }
 
-void Transceiver::unplug(int end) {
+void Transceiver::feed(float volts, std::uint64_t tick) {
+    tell(receiver.feed(volts), tick);
+}
+
+void Transceiver::tell(Receiver::Heard heard, std::uint64_t tick) {
+    if (!user) return;
+    if (heard == Receiver::Heard::byte) user->byte_received(receiver.last_byte(), tick);
+    if (heard == Receiver::Heard::framing_error) user->framing_error(tick);
+}
+
+void Transceiver::restart(std::uint64_t tick) {
+    transmitter.restart();
+    tell(receiver.restart(), tick);
+}
+
+void Transceiver::unplug(int end, std::uint64_t tick) {
     if (end != last_end) return; // served by another end already; that one restarted it
-    restart();
+    restart(tick);
     last_end = 0;
 }
 

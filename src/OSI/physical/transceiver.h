@@ -1,8 +1,9 @@
-// transceiver.h: what a computer port sends and receives over a cable, in the unipolar line code.
+// transceiver.h: what a port sends and receives over a cable, in the unipolar line code.
 //
 // The cable a port is linked into drives it: once per tick it takes one level from the port's
 // transmitter and feeds one sample to its receiver. A port that is not linked into a cable that
-// carries signals is not driven: its queue waits, its receiver hears nothing.
+// carries signals is not driven: its queue waits, its receiver hears nothing. A layer above the
+// line (frames, say) hears of every decoded byte and may hand the transmitter bytes before a bit.
 #pragma once
 
 #include "OSI/physical/unipolar.h"
@@ -39,8 +40,9 @@ class Receiver {
 public:
     static constexpr std::size_t kept = 256;
 
-    void feed(float volts);
-    void restart() { decoder.restart(); }
+    enum class Heard { nothing, byte, framing_error };
+    Heard feed(float volts); // a byte is then last_byte()
+    Heard restart();         // a byte in progress is dropped: a framing error
 
     std::uint64_t bytes_received() const { return received; }
     std::uint64_t framing_errors() const { return decoder.framing_errors(); }
@@ -54,24 +56,43 @@ private:
     std::uint64_t received = 0;
 };
 
+// What uses a line from above: told of every byte its receiver decodes and of every framing error,
+// and given the transmitter before each bit, to queue what is due by then.
+class Line_user {
+public:
+    virtual void before_bit(Transmitter& tx, std::uint64_t tick) = 0;
+    virtual void byte_received(std::uint8_t byte, std::uint64_t tick) = 0;
+    virtual void framing_error(std::uint64_t tick) = 0;
+
+protected:
+    ~Line_user() = default;
+};
+
 // A port's two halves, and which cable end served them last. A link that moves, or goes away,
 // in the middle of a byte must not let either half carry on with that byte.
 class Transceiver {
 public:
     Transmitter transmitter;
     Receiver receiver;
+    Line_user* user = nullptr; // the layer above, if any; it outlives the transceiver's service
+
+    // What a cable calls once per tick: the level to send, then the sample heard.
+    float next_level(std::uint64_t tick);
+    void feed(float volts, std::uint64_t tick);
 
     // True when `end` (a cable pin) serves this port in `tick` straight after serving it in the
     // tick before (or earlier in the same one); records the service.
     bool serve(int end, std::uint64_t tick);
     // Both halves back to a frame boundary: the byte being sent goes again from its start bit,
     // the byte being received is dropped.
-    void restart();
+    void restart(std::uint64_t tick);
     // The link from cable pin `end` went away. Unless another end has served the port since,
     // both halves go back to a frame boundary at once.
-    void unplug(int end);
+    void unplug(int end, std::uint64_t tick);
 
 private:
+    void tell(Receiver::Heard heard, std::uint64_t tick);
+
     int last_end = 0; // 0: never served
     std::uint64_t last_tick = 0;
 };

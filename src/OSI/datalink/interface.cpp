@@ -1,0 +1,57 @@
+#include "OSI/datalink/interface.h"
+
+namespace Datalink {
+
+Interface::Interface(int port_id, Frame_sink* t_sink) : id(port_id), own(port_address(port_id)), sink(t_sink) {
+    transceiver.user = this;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Sending
+//-----------------------------------------------------------------------------
+
+bool Interface::send(std::span<const std::uint8_t> wire) {
+    if (wire.size() > Unipolar::Transmitter::capacity - waiting()) return false;
+    transceiver.transmitter.queue(wire);
+    ++sent;
+    return true;
+}
+
+bool Interface::forward(std::span<const std::uint8_t> wire, std::uint64_t tick) {
+    if (wire.size() > Unipolar::Transmitter::capacity - waiting()) {
+        ++dropped;
+        return false;
+    }
+    release(tick); // held from an earlier tick: due already, this tick's bit is not taken yet
+    if (held.capacity() == 0) held.reserve(Unipolar::Transmitter::capacity);
+    held.insert(held.end(), wire.begin(), wire.end());
+    held_tick = tick;
+    ++sent;
+    return true;
+}
+
+void Interface::release(std::uint64_t tick) {
+    if (held.empty() || held_tick >= tick) return;
+    transceiver.transmitter.queue(held); // fits: waiting() counted it
+    held.clear();
+}
+
+void Interface::before_bit(Unipolar::Transmitter&, std::uint64_t tick) {
+    release(tick);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Receiving
+//-----------------------------------------------------------------------------
+
+void Interface::byte_received(std::uint8_t byte, std::uint64_t tick) {
+    if (deframer.feed(byte) != Deframer::Result::frame) return;
+    ++good_in;
+    if (sink) sink->frame_received(*this, deframer.frame(), tick);
+}
+
+void Interface::framing_error(std::uint64_t) {
+    deframer.line_error();
+}
+
+} // namespace Datalink

@@ -1,0 +1,71 @@
+// interface.h: a port's data-link layer, on top of its transceiver.
+//
+// Each port of a computer or a switch has one: its address, a deframer fed the bytes its receiver
+// decodes, and the way frames go out, stuffed into the transmitter's queue. Good frames go to the
+// port's owner through a Frame_sink; bad ones are only counted.
+#pragma once
+
+#include "OSI/datalink/address.h"
+#include "OSI/datalink/deframer.h"
+#include "OSI/datalink/frame.h"
+#include "OSI/physical/transceiver.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Datalink {
+class Interface;
+
+// What a port's owner does with a good frame: a computer keeps it, a switch forwards it. The
+// frame's bytes are valid for the call only.
+class Frame_sink {
+public:
+    virtual void frame_received(Interface& port, std::span<const std::uint8_t> frame, std::uint64_t tick) = 0;
+
+protected:
+    ~Frame_sink() = default;
+};
+
+class Interface final : public Unipolar::Line_user {
+public:
+    Interface(int port_id, Frame_sink* sink);
+    Interface(const Interface&) = delete; // the transceiver points back at it
+    Interface& operator=(const Interface&) = delete;
+
+    int port_id() const { return id; }
+    const Address& address() const { return own; }
+    Unipolar::Transceiver& line() { return transceiver; }
+    const Unipolar::Transceiver& line() const { return transceiver; }
+
+    // Queues a frame's wire bytes (flags and escapes included) behind what the line is sending.
+    // All of them, or nothing when they do not fit the queue. For a computer, between ticks.
+    bool send(std::span<const std::uint8_t> wire);
+    // The same for a frame forwarded in tick `tick`: it starts on the line no earlier than the
+    // tick after, whichever order the cables step in. A frame that does not fit is counted.
+    bool forward(std::span<const std::uint8_t> wire, std::uint64_t tick);
+
+    std::uint64_t frames_in() const { return good_in; }    // good frames received
+    std::uint64_t frames_out() const { return sent; }      // frames queued to go out
+    std::uint64_t frames_dropped() const { return dropped; } // forwarded ones that found the queue full
+    std::uint64_t bad_frames() const { return deframer.bad_frames(); }
+    std::size_t waiting() const { return transceiver.transmitter.waiting() + held.size(); } // bytes
+
+    // Unipolar::Line_user
+    void before_bit(Unipolar::Transmitter& tx, std::uint64_t tick) override;
+    void byte_received(std::uint8_t byte, std::uint64_t tick) override;
+    void framing_error(std::uint64_t tick) override;
+
+private:
+    void release(std::uint64_t tick); // forwarded bytes due by `tick` into the transmitter
+
+    int id;
+    Address own;
+    Frame_sink* sink;
+    Unipolar::Transceiver transceiver;
+    Deframer deframer;
+    std::vector<std::uint8_t> held; // forwarded in tick held_tick, not yet due; reserved once
+    std::uint64_t held_tick = 0;
+    std::uint64_t good_in = 0, sent = 0, dropped = 0;
+};
+} // namespace Datalink
