@@ -1,59 +1,25 @@
 #include "world/computer.h"
 
 #include "gui/imnodes.h"
+#include "world/port_view.h"
 #include "world/world.h"
 
 #include "imgui.h"
 
 #include <cstdio>
 #include <cstring>
-#include <span>
+#include <string_view>
 
 namespace {
-// Every computer's body is at least this large, around its placeholder pin.
-constexpr ImVec2 body_size = ImVec2(80, 45);
 constexpr float received_view_lines = 4.0f;
-} // namespace
+constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
 
-//-----------------------------------------------------------------------------
-// [SECTION] Port
-//-----------------------------------------------------------------------------
-
-Port::Port(int t_id) : id(t_id) {}
-
-void Port::draw_attribute() {
-    ImNodes::BeginOutputAttribute(id, ImNodesPinShape_CircleFilled);
-    ImGui::Text("Output port");
-    ImNodes::EndOutputAttribute();
+// Printable ASCII as it is, every other byte as \xNN: at most four characters a byte, and the
+// terminating zero.
+constexpr std::size_t escaped_size(std::size_t bytes) {
+    return bytes * 4 + 1;
 }
-
-//-----------------------------------------------------------------------------
-// [SECTION] Port inspection
-//-----------------------------------------------------------------------------
-
-namespace {
-void text_destination(int port_id) {
-    const World::Destination to = World::destination_of(port_id);
-    using Kind = World::Destination::Kind;
-    switch (to.kind) {
-    case Kind::tp4:
-        ImGui::Text("Port %d: TP4 %d, pin %d", port_id, to.node_id, to.pin);
-        break;
-    case Kind::test_cable:
-        ImGui::Text("Port %d: a test cable: carries no signal", port_id);
-        break;
-    case Kind::other:
-        ImGui::Text("Port %d: a pin that carries no signal", port_id);
-        break;
-    case Kind::none:
-        ImGui::Text("Port %d: not linked", port_id);
-        break;
-    }
-}
-
-// Printable ASCII as it is, every other byte as \xNN: at most four characters a byte.
-using Escaped = std::array<char, Unipolar::Receiver::kept * 4 + 1>;
-void escape(std::span<const std::uint8_t> bytes, Escaped& out) {
+void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     char* p = out.data();
     for (const std::uint8_t b : bytes) {
         if (b >= 0x20 && b < 0x7f)
@@ -63,27 +29,60 @@ void escape(std::span<const std::uint8_t> bytes, Escaped& out) {
     }
     *p = '\0';
 }
+
+// The width that leaves room for a button labelled `label` on the same line.
+float width_beside(const char* label) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return -ImGui::CalcTextSize(label).x - style.FramePadding.x * 2 - style.ItemSpacing.x;
+}
 } // namespace
 
-void Port::inspect() {
-    text_destination(id);
+//-----------------------------------------------------------------------------
+// [SECTION] Port
+//-----------------------------------------------------------------------------
 
+Port::Port(int t_id) : id(t_id), link(t_id, this), frames(link.address()) {}
+
+void Port::draw_attribute() {
+    Port_view::draw_pin(id, "Output port");
+}
+
+bool Port::send_frame(const Datalink::Address& to, std::span<const std::uint8_t> payload) {
+    Datalink::Frame_buffer frame;
+    const std::size_t length = Datalink::build_frame(to, link.address(), Datalink::type_text, payload, frame);
+    Datalink::Wire_buffer wire;
+    return link.send(std::span(wire.data(), Datalink::stuff(std::span(frame.data(), length), wire)));
+}
+
+void Port::frame_received(Datalink::Interface&, std::span<const std::uint8_t> frame, std::uint64_t) {
+    frames.take(frame);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Port inspection: bytes
+//-----------------------------------------------------------------------------
+
+void Port::inspect() {
+    Port_view::text_destination(id);
+    inspect_bytes();
+    inspect_frames();
+}
+
+void Port::inspect_bytes() {
     // Return in the field sends as the button does, and leaves the field ready for more.
-    ImGui::SetNextItemWidth(-ImGui::CalcTextSize("Send").x - ImGui::GetStyle().FramePadding.x * 2 -
-                            ImGui::GetStyle().ItemSpacing.x);
+    ImGui::SetNextItemWidth(width_beside("Send"));
     if (ImGui::InputText("##text", text.data(), text.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         send();
         ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::SameLine();
     if (ImGui::Button("Send")) send();
-    if (send_refused)
-        ImGui::TextColored(ImVec4(0.8f, 0.1f, 0.1f, 1.0f), "The send queue is full: nothing was sent");
-    ImGui::Text("%zu bytes waiting to be sent", line.transmitter.waiting());
+    if (send_refused) ImGui::TextColored(error_colour, "The send queue is full: nothing was sent");
+    ImGui::Text("%zu bytes waiting to be sent", link.waiting());
 
-    const Unipolar::Receiver& rx = line.receiver;
+    const Unipolar::Receiver& rx = link.line().receiver;
     std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
-    Escaped shown;
+    std::array<char, escaped_size(Unipolar::Receiver::kept)> shown;
     escape(std::span(bytes.data(), rx.last_bytes(bytes)), shown);
     ImGui::Text("Received %llu bytes, %llu framing errors", (unsigned long long)rx.bytes_received(),
                 (unsigned long long)rx.framing_errors());
@@ -105,8 +104,77 @@ void Port::send() {
     const std::size_t length = std::strlen(text.data());
     if (length == 0) return;
     send_refused =
-        !line.transmitter.queue(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), length));
+        !link.line().transmitter.queue(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), length));
     if (!send_refused) text.fill('\0'); // a refused text stays, to be sent when there is room
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Port inspection: frames
+//-----------------------------------------------------------------------------
+
+namespace {
+// Writes `a` into the field, as the pick list does.
+template<std::size_t N> void put(std::array<char, N>& field, const Datalink::Address& a) {
+    const Datalink::Address_text text = Datalink::to_text(a);
+    std::snprintf(field.data(), field.size(), "%s", text.data());
+}
+} // namespace
+
+void Port::inspect_frames() {
+    Port_view::text_address(link);
+
+    // "To": typed, or picked from broadcast and the addresses this port has heard.
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 12.0f);
+    ImGui::InputText("To", to_field.data(), to_field.size());
+    ImGui::SameLine();
+    if (ImGui::BeginCombo("##pick", nullptr, ImGuiComboFlags_NoPreview)) {
+        if (ImGui::Selectable("ff:ff:ff:ff:ff:ff (broadcast)")) put(to_field, Datalink::broadcast);
+        for (const Datalink::Address& heard : frames.heard())
+            if (ImGui::Selectable(Datalink::to_text(heard).data())) put(to_field, heard);
+        ImGui::EndCombo();
+    }
+
+    ImGui::SetNextItemWidth(width_beside("Send frame"));
+    if (ImGui::InputText("##payload", payload_field.data(), payload_field.size(),
+                         ImGuiInputTextFlags_EnterReturnsTrue)) {
+        send_typed_frame();
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Send frame")) send_typed_frame();
+    if (frame_status == Frame_status::not_an_address)
+        ImGui::TextColored(error_colour, "\"To\" is no address: write six hex octets, as 02:00:00:00:00:07");
+    if (frame_status == Frame_status::refused)
+        ImGui::TextColored(error_colour, "The send queue is full: nothing was sent");
+
+    ImGui::Text("Frames: %llu accepted, %llu for another address, %llu bad",
+                (unsigned long long)frames.accepted(), (unsigned long long)frames.for_others(),
+                (unsigned long long)link.bad_frames());
+    ImGui::BeginChild("##frames", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
+                      ImGuiChildFlags_Borders);
+    std::array<char, escaped_size(Datalink::max_payload)> shown;
+    frames.for_each_kept([&](const Datalink::Frame_view& f) {
+        escape(f.payload(), shown);
+        ImGui::Text("from %s to %s: %s", Datalink::to_text(f.source()).data(),
+                    Datalink::to_text(f.destination()).data(), shown.data());
+    });
+    if (shown_frames != frames.accepted()) {
+        ImGui::SetScrollHereY(1.0f);
+        shown_frames = frames.accepted();
+    }
+    ImGui::EndChild();
+}
+
+void Port::send_typed_frame() {
+    const std::optional<Datalink::Address> to = Datalink::parse_address(to_field.data());
+    if (!to) {
+        frame_status = Frame_status::not_an_address;
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload_field.data());
+    const bool sent = send_frame(*to, std::span(bytes, std::strlen(payload_field.data())));
+    frame_status = sent ? Frame_status::sent : Frame_status::refused;
+    if (sent) payload_field.fill('\0'); // a refused payload stays, to be sent when there is room
 }
 
 //-----------------------------------------------------------------------------
@@ -127,15 +195,8 @@ void Computer::inspect() {
 
 void Computer::draw_node() {
     ImNodes::BeginNode(id);
-    ImNodes::BeginNodeTitleBar();
-    ImGui::Text("Node");
-    if (ImGui::Button("Add port", ImVec2(0, 0))) add_port();
-    ImNodes::EndNodeTitleBar();
-
-    ImNodes::BeginInputAttribute(0, ImNodesPinShape_CircleFilled);
-    ImGui::Dummy(body_size);
-    ImNodes::EndInputAttribute();
-
+    if (Port_view::draw_title("Node")) add_port();
+    Port_view::draw_body();
     // After the button, so that a port added by this frame's press is drawn in this frame.
     for (const auto& port : ports) port->draw_attribute();
     ImNodes::EndNode();
@@ -149,6 +210,11 @@ Port* Computer::port(int port_id) {
     for (const auto& port : ports)
         if (port->port_id() == port_id) return port.get();
     return nullptr;
+}
+
+Datalink::Interface* Computer::interface(int port_id) {
+    Port* p = port(port_id);
+    return p ? &p->interface() : nullptr;
 }
 
 std::vector<int> Computer::port_ids() const {

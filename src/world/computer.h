@@ -1,44 +1,67 @@
 // computer.h: computer nodes and their ports.
-// Every port has a transceiver: a cable linked to it sends the port's queued bytes and feeds its
-// receiver, one bit per tick. The computer itself does nothing on a tick.
+// Every port has a transceiver and, above it, a data-link layer: a cable linked to the port sends
+// its queued bytes and feeds its receiver, one bit per tick; the frames among the received bytes
+// are filtered by address and kept for display. The computer itself does nothing on a tick.
 #pragma once
 
-#include "OSI/physical/transceiver.h"
+#include "OSI/datalink/interface.h"
+#include "OSI/datalink/station.h"
 #include "world/node.h"
+#include "world/port_owner.h"
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 class Cable;
 
-class Port {
+class Port final : public Datalink::Frame_sink {
 public:
     static constexpr int text_field_bytes = 255;
+    static constexpr int payload_field_bytes = 255;
 
     explicit Port(int t_id);
     void draw_attribute(); // the port as an output pin labelled "Output port"
-    // Where the port leads, its send field and what it received, into the current window.
+    // Where the port leads, its send fields and what it received, into the current window.
     void inspect();
     int port_id() const { return id; }
 
-    Unipolar::Transceiver& transceiver() { return line; }
-    const Unipolar::Transceiver& transceiver() const { return line; }
+    Unipolar::Transceiver& transceiver() { return link.line(); }
+    const Unipolar::Transceiver& transceiver() const { return link.line(); }
+    Datalink::Interface& interface() { return link; }
+    const Datalink::Station& station() const { return frames; }
+
+    // Queues one frame of type text to `to`, with this port's address as its source. False, and
+    // nothing queued, when it does not fit the send queue. At most Datalink::max_payload bytes.
+    bool send_frame(const Datalink::Address& to, std::span<const std::uint8_t> payload);
+
+    // Datalink::Frame_sink
+    void frame_received(Datalink::Interface& port, std::span<const std::uint8_t> frame,
+                        std::uint64_t tick) override;
 
 private:
     void send();
+    void send_typed_frame();
+    void inspect_bytes();
+    void inspect_frames();
 
     int id;
     Cable* cable = nullptr; // the attached cable; recording a link leaves it empty
-    Unipolar::Transceiver line;
-    // The inspector's send field and what became of its last send.
+    Datalink::Interface link;
+    Datalink::Station frames;
+    // The inspector's fields and what became of their last send.
     std::array<char, text_field_bytes + 1> text{};
     bool send_refused = false;
     std::uint64_t shown_received = 0; // the receive view scrolls to the end when this changes
+    std::array<char, 32> to_field{};
+    std::array<char, payload_field_bytes + 1> payload_field{};
+    enum class Frame_status { none, sent, not_an_address, refused } frame_status = Frame_status::none;
+    std::uint64_t shown_frames = 0; // likewise for the frame view
 };
 
-class Computer : public std::enable_shared_from_this<Computer>, public Node {
+class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {
 public:
     explicit Computer(int t_id); // registers nothing; ports come from the node's own button
     void inspect() override;     // "Inspecting a computer", then each port's traffic
@@ -50,6 +73,9 @@ public:
     // The port `port_id` of this computer; nullptr for an id that is not one of its ports.
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
+
+    // Port_owner
+    Datalink::Interface* interface(int port_id) override;
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

@@ -8,13 +8,13 @@
 // [SECTION] Ticks
 // [SECTION] Signals
 // [SECTION] Windows
-// [SECTION] Computers
+// [SECTION] Computers and switches
 // [SECTION] Read-only views
 
 #include "world/world.h"
 #include "world/world_internal.h"
 
-#include "OSI/physical/transceiver.h"
+#include "OSI/datalink/interface.h"
 #include "cables/TP4.h"
 #include "cables/cables.h"
 #include "cables/testcable.h"
@@ -22,6 +22,8 @@
 #include "world/cable.h"
 #include "world/computer.h"
 #include "world/node.h"
+#include "world/port_owner.h"
+#include "world/switch.h"
 #include "world/window_layout.h"
 
 #include "imgui.h"
@@ -112,6 +114,10 @@ int World::add_port(std::weak_ptr<Cable> n) {
     return add_port_entry(std::weak_ptr<Node>(n));
 }
 
+int World::add_port(std::weak_ptr<Switch> n) {
+    return add_port_entry(std::weak_ptr<Node>(n));
+}
+
 void World::add_link(int computer_port, int cable_port) {
     auto& links = Lookup_table::links;
     auto& links_into = Lookup_table::links_into;
@@ -196,9 +202,10 @@ Unipolar::Transceiver* World::transceiver_into(int cable_port) {
     const auto link = Lookup_table::links_into.find(cable_port);
     if (link == Lookup_table::links_into.end()) return nullptr;
     const int output_pin = link->second;
-    const auto computer = std::dynamic_pointer_cast<Computer>(owner_of_port(output_pin));
-    Port* port = computer ? computer->port(output_pin) : nullptr;
-    return port ? &port->transceiver() : nullptr;
+    const std::shared_ptr<Node> owner = owner_of_port(output_pin);
+    auto* ports = dynamic_cast<Port_owner*>(owner.get());
+    Datalink::Interface* port = ports ? ports->interface(output_pin) : nullptr;
+    return port ? &port->line() : nullptr;
 }
 
 std::uint64_t World::links_version() {
@@ -245,6 +252,8 @@ void draw_add_nodes() {
     if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
     ImGui::Text("Add Cables:");
     Cables::draw_cable_buttons();
+    ImGui::Text("Add Switches:");
+    if (ImGui::Button("Add Switch", ImVec2(0, 0))) add_switch();
     float& speed = Lookup_table::simulation_speed;
     ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);
     // Typed entry accepts any number; the tick clock needs one that is not negative (nor NaN).
@@ -316,13 +325,20 @@ void World::draw_gui() {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Computers
+// [SECTION] Computers and switches
 //-----------------------------------------------------------------------------
+// Both are keyed by their own identifier, so their node id is their key.
 
 void add_computer() {
     const int n = World::generate_id();
     std::shared_ptr<Node> computer = std::make_shared<Computer>(n);
     Lookup_table::nodes_table.emplace(n, std::move(computer));
+}
+
+void add_switch() {
+    const int n = World::generate_id();
+    std::shared_ptr<Node> node = std::make_shared<Switch>(n);
+    Lookup_table::nodes_table.emplace(n, std::move(node));
 }
 
 //-----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 class Node;
 class Cable;
 class Computer;
+class Switch;
 namespace Unipolar {
 class Transceiver;
 }
@@ -21,6 +22,7 @@ int generate_id(); // prints "id: N" on standard output
 int add_node(std::shared_ptr<Node> n);   // the node's key, a fresh one even if the node has an id of its own
 int add_port(std::weak_ptr<Computer> n); // the port's pin id; the entry does not keep n alive
 int add_port(std::weak_ptr<Cable> n);
+int add_port(std::weak_ptr<Switch> n);
 
 // Records the link output pin -> input pin, keeping one link per output pin and per input pin:
 // a link already ending at cable_port is removed, one starting at computer_port is redirected.
@@ -30,8 +32,8 @@ void add_link(int computer_port, int cable_port);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The transceiver of the computer port linked into input pin `cable_port`; nullptr when nothing
-// is linked there, or something that is not a computer's port.
+// The transceiver of the computer or switch port linked into input pin `cable_port`; nullptr when
+// nothing is linked there, or something that is no such port.
 Unipolar::Transceiver* transceiver_into(int cable_port);
 // Changes whenever a link or a port is entered, so that what transceiver_into answered may be
 // kept until it changes.

@@ -1,7 +1,7 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
-// computers' inspectors, clicks on labelled items, drags between pins and of nodes, with ticks in
-// between, on a world the input itself builds. After every frame the world's invariants are
-// checked.
+// computers' inspectors, frames sent to random addresses, clicks on labelled items, drags between
+// pins and of nodes, with ticks in between, on a world the input itself builds. After every frame the world's
+// invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
 #include "OSI/physical/transceiver.h"
@@ -10,6 +10,7 @@
 #include "gui/imnodes_internal.h"
 #include "main/update_world.h"
 #include "world/computer.h"
+#include "world/switch.h"
 #include "world/window_layout.h"
 #include "world/world.h"
 #include "world/world_internal.h"
@@ -80,6 +81,7 @@ private:
 
 std::vector<int> ports_of(const std::shared_ptr<Node>& node) {
     if (auto computer = std::dynamic_pointer_cast<Computer>(node)) return computer->port_ids();
+    if (auto sw = std::dynamic_pointer_cast<Switch>(node)) return sw->port_ids();
     if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node)) return tp4->port_ids();
     if (auto test = std::dynamic_pointer_cast<Cables::TestCable>(node)) return test->port_ids();
     return {};
@@ -101,9 +103,11 @@ public:
             if (testing::Test::HasFatalFailure()) return;
         }
         std::fprintf(stderr,
-                     "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received\n",
+                     "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
+                     "%llu frames accepted\n",
                      nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
-                     last_printed, (unsigned long long)bytes_received());
+                     last_printed, (unsigned long long)bytes_received(),
+                     (unsigned long long)frames_accepted());
     }
 
 private:
@@ -139,8 +143,10 @@ private:
             gui.key(keys[pick(int(std::size(keys)))], pick(2));
         } else if (roll < 48) {
             gui.type_into("Simulation Speed", typed_speeds[pick(int(std::size(typed_speeds)))]);
-        } else if (roll < 51) {
+        } else if (roll < 50) {
             send_some_text();
+        } else if (roll < 53) {
+            send_some_frame();
         } else if (roll < 68) {
             click_some_item();
         } else if (roll < 86) {
@@ -159,7 +165,8 @@ private:
         for (const Harness::Item& item : gui.items()) {
             if (item.label.empty()) continue;
             const bool builds = item.label == "Add Computer" || item.label == "TP4" ||
-                                item.label == "Test cable" || item.label == "Add port";
+                                item.label == "Test cable" || item.label == "Add Switch" ||
+                                item.label == "Add port";
             if ((full && builds) || (builders_only && !builds)) continue;
             targets.push_back(&item);
         }
@@ -199,16 +206,76 @@ private:
         }
     }
 
-    // Every port's queue within its bound, and nothing received that was never sent.
+    // A frame from one of the inspected computer's ports: to broadcast, to some port's address,
+    // to one picked from the list, or to something that is no address.
+    void send_some_frame() {
+        const auto fields = gui.find_all("To", "Inspect Node");
+        if (fields.empty()) return;
+        const size_t field = size_t(pick(int(fields.size())));
+        gui.click(fields[field]->rect.GetCenter());
+        gui.key(ImGuiKey_A, true);
+        gui.key(ImGuiMod_Ctrl, true);
+        gui.frame();
+        gui.key(ImGuiKey_A, false);
+        gui.key(ImGuiMod_Ctrl, false);
+        gui.type(some_address().c_str());
+        gui.frame();
+        if (const auto picks = gui.find_all("##pick", "Inspect Node"); pick(4) == 0 && field < picks.size()) {
+            gui.click(picks[field]->rect.GetCenter());
+            gui.frame();
+            if (const auto entries = gui.find_all("ff:ff:ff:ff:ff:ff (broadcast)"); !entries.empty())
+                gui.click(entries[0]->rect.GetCenter());
+        }
+        const auto payloads = gui.find_all("##payload", "Inspect Node");
+        if (field >= payloads.size()) return;
+        gui.click(payloads[field]->rect.GetCenter());
+        std::string text(size_t(pick(20)), ' ');
+        for (char& c : text) c = sent_alphabet[pick(2)];
+        gui.type(text.c_str());
+        gui.frame();
+        if (const auto buttons = gui.find_all("Send frame", "Inspect Node"); field < buttons.size()) {
+            gui.click(buttons[field]->rect.GetCenter());
+            frames_sent = true;
+        }
+    }
+
+    std::string some_address() {
+        const int roll = pick(4);
+        if (roll == 0) return "ff:ff:ff:ff:ff:ff";
+        if (roll == 1) return "not an address";
+        const std::vector<int> keys = World::Internal::keys();
+        const int port = keys.empty() ? 7 : keys[size_t(pick(int(keys.size())))];
+        const std::string text = Datalink::to_text(Datalink::port_address(port)).data();
+        return roll == 2 ? text : "02-00-00-00-00-FF";
+    }
+
+    // Every port's queue within its bound, and nothing received that was never sent: no byte (until
+    // frames, whose addresses and check sequences are any bytes, are on the lines), and no accepted
+    // frame that was not for this port or that carries a byte nobody typed.
     void check_traffic(Computer& computer) {
         for (const int id : computer.port_ids()) {
-            const Unipolar::Transceiver& line = computer.port(id)->transceiver();
+            const Port& port = *computer.port(id);
+            const Unipolar::Transceiver& line = port.transceiver();
             ASSERT_LE(line.transmitter.waiting(), Unipolar::Transmitter::capacity);
             std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
             const size_t n = line.receiver.last_bytes(bytes);
-            for (size_t i = 0; i < n; ++i)
+            for (size_t i = 0; i < n && !frames_sent; ++i)
                 ASSERT_TRUE(typed_somewhere(bytes[i])) << "port " << id << " received " << int(bytes[i]);
+            const Datalink::Address own = Datalink::port_address(id);
+            port.station().for_each_kept([&](const Datalink::Frame_view& f) {
+                EXPECT_TRUE(f.destination() == own || f.destination() == Datalink::broadcast);
+                EXPECT_EQ(f.type(), Datalink::type_text);
+                for (const std::uint8_t b : f.payload())
+                    EXPECT_TRUE(typed_somewhere(b)) << "port " << id << " accepted a frame with " << int(b);
+            });
         }
+    }
+
+    // A switch's queues and table within their bounds.
+    static void check_switch(Switch& sw) {
+        for (const int id : sw.port_ids())
+            ASSERT_LE(sw.interface(id)->waiting(), Unipolar::Transmitter::capacity);
+        ASSERT_LE(sw.table().size(World::tick_count()), Datalink::Address_table::capacity);
     }
 
     // A pin in view that no node above its own and no other window covers, so that a press on
@@ -266,14 +333,20 @@ private:
         }
     }
 
-    static std::uint64_t bytes_received() {
+    // Sums `count(port)` over every computer port.
+    template<class F> static std::uint64_t over_ports(F count) {
         std::uint64_t total = 0;
         for (const int key : World::Internal::keys())
             if (auto computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
                 computer && World::Internal::entry_at(key) == Entry::node)
-                for (const int id : computer->port_ids())
-                    total += computer->port(id)->transceiver().receiver.bytes_received();
+                for (const int id : computer->port_ids()) total += count(*computer->port(id));
         return total;
+    }
+    static std::uint64_t bytes_received() {
+        return over_ports([](const Port& p) { return p.transceiver().receiver.bytes_received(); });
+    }
+    static std::uint64_t frames_accepted() {
+        return over_ports([](const Port& p) { return p.station().accepted(); });
     }
 
     int nodes() const {
@@ -304,6 +377,7 @@ private:
                 if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node))
                     for (Conductor& c : tp4->conductor) c.voltage(0.0f); // aborts on a contract breach
                 if (auto computer = std::dynamic_pointer_cast<Computer>(node)) check_traffic(*computer);
+                if (auto sw = std::dynamic_pointer_cast<Switch>(node)) check_switch(*sw);
             } else {
                 const auto ports = ports_of(node);
                 ASSERT_NE(std::find(ports.begin(), ports.end(), key), ports.end())
@@ -326,6 +400,7 @@ private:
     // Random drags move windows off screen and collapse them; now and then the fuzzer puts them
     // back, as a user would, so that a long run keeps reaching every widget.
     bool restore_layout = false;
+    bool frames_sent = false;
     Harness::Gui gui{[this] {
         if (restore_layout) {
             for (const auto window : Window_layout::all_windows) {

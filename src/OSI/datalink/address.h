@@ -15,7 +15,8 @@ inline constexpr Address broadcast = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 constexpr Address port_address(int port_id) {
     const auto id = std::uint32_t(port_id);
-    return {0x02, 0x00, std::uint8_t(id >> 24), std::uint8_t(id >> 16), std::uint8_t(id >> 8), std::uint8_t(id)};
+    return {
+        0x02, 0x00, std::uint8_t(id >> 24), std::uint8_t(id >> 16), std::uint8_t(id >> 8), std::uint8_t(id)};
 }
 
 // The group bit: set for broadcast and multicast addresses, which name no single port.

@@ -35,7 +35,8 @@ void Deframer::line_error() {
 
 Deframer::Result Deframer::close() {
     if (!any) return Result::nothing; // two flags in a row
-    const bool good = !broken && !escaped && length >= min_frame_bytes && check_sequence_ok(std::span(buffer.data(), length));
+    const bool good = !broken && !escaped && length >= min_frame_bytes &&
+                      check_sequence_ok(std::span(buffer.data(), length));
     if (good) return Result::frame;
     ++bad;
     return Result::bad;

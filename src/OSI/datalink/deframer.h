@@ -30,10 +30,10 @@ private:
     Frame_buffer buffer{};
     std::size_t length = 0;    // of the frame in progress
     std::size_t delivered = 0; // of the last good frame, while the buffer still holds it
-    bool hunting = true;  // before the first flag
-    bool escaped = false; // the last byte was an escape
-    bool broken = false;  // too long, or a line error: bad whatever follows
-    bool any = false;     // a byte or a line error since the last flag
+    bool hunting = true;       // before the first flag
+    bool escaped = false;      // the last byte was an escape
+    bool broken = false;       // too long, or a line error: bad whatever follows
+    bool any = false;          // a byte or a line error since the last flag
     std::uint64_t bad = 0;
 };
 } // namespace Datalink

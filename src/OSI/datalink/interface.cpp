@@ -2,7 +2,8 @@
 
 namespace Datalink {
 
-Interface::Interface(int port_id, Frame_sink* t_sink) : id(port_id), own(port_address(port_id)), sink(t_sink) {
+Interface::Interface(int port_id, Frame_sink* t_sink)
+    : id(port_id), own(port_address(port_id)), sink(t_sink) {
     transceiver.user = this;
 }
 

@@ -45,8 +45,8 @@ public:
     // tick after, whichever order the cables step in. A frame that does not fit is counted.
     bool forward(std::span<const std::uint8_t> wire, std::uint64_t tick);
 
-    std::uint64_t frames_in() const { return good_in; }    // good frames received
-    std::uint64_t frames_out() const { return sent; }      // frames queued to go out
+    std::uint64_t frames_in() const { return good_in; }      // good frames received
+    std::uint64_t frames_out() const { return sent; }        // frames queued to go out
     std::uint64_t frames_dropped() const { return dropped; } // forwarded ones that found the queue full
     std::uint64_t bad_frames() const { return deframer.bad_frames(); }
     std::size_t waiting() const { return transceiver.transmitter.waiting() + held.size(); } // bytes

@@ -5,25 +5,24 @@
 namespace Datalink {
 
 void Switching::forward(std::size_t in, std::span<const std::uint8_t> frame, std::uint64_t tick,
-                        std::span<Interface* const> ports, std::span<const bool> linked) {
-    assert(in < ports.size() && ports.size() == linked.size());
+                        std::span<const Egress> ports) {
+    assert(in < ports.size());
     const Frame_view view(frame);
     addresses.learn(view.source(), int(in), tick);
 
-    const std::optional<int> known = view.destination() == broadcast
-                                         ? std::nullopt
-                                         : addresses.port_of(view.destination(), tick);
+    const std::optional<int> known =
+        view.destination() == broadcast ? std::nullopt : addresses.port_of(view.destination(), tick);
     if (known && std::size_t(*known) == in) return; // it is where it came from already
 
     Wire_buffer wire;
     const std::span<const std::uint8_t> bytes(wire.data(), stuff(frame, wire));
     // A learned port whose link went away floods, as a switch forgets what lay behind a dead link.
-    if (known && linked[std::size_t(*known)]) {
-        ports[std::size_t(*known)]->forward(bytes, tick);
+    if (known && ports[std::size_t(*known)].linked) {
+        ports[std::size_t(*known)].port->forward(bytes, tick);
         return;
     }
     for (std::size_t out = 0; out < ports.size(); ++out)
-        if (out != in && linked[out]) ports[out]->forward(bytes, tick);
+        if (out != in && ports[out].linked) ports[out].port->forward(bytes, tick);
 }
 
 } // namespace Datalink

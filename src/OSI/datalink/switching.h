@@ -16,10 +16,15 @@
 namespace Datalink {
 class Switching {
 public:
-    // `ports` are the switch's ports in order, `linked` says which of them lead anywhere; the
-    // frame came in on ports[in] in tick `tick`.
+    // A port of the switch, and whether it is linked into a cable that carries signals.
+    struct Egress {
+        Interface* port = nullptr;
+        bool linked = false;
+    };
+
+    // Learns from, and forwards, a good frame that came in on ports[in] in tick `tick`.
     void forward(std::size_t in, std::span<const std::uint8_t> frame, std::uint64_t tick,
-                 std::span<Interface* const> ports, std::span<const bool> linked);
+                 std::span<const Egress> ports);
 
     const Address_table& table() const { return addresses; }
     void forget_all() { addresses.forget_all(); }
