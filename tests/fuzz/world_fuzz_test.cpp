@@ -220,8 +220,8 @@ private:
         gui.key(ImGuiMod_Ctrl, false);
         gui.type(some_address().c_str());
         gui.frame();
-        if (const auto picks = gui.find_all("##pick", "Inspect Node"); pick(4) == 0 && field < picks.size()) {
-            gui.click(picks[field]->rect.GetCenter());
+        if (pick(4) == 0 && fields[field] + 1 < gui.items().data() + gui.items().size()) {
+            gui.click((fields[field] + 1)->rect.GetCenter()); // the pick list's arrow follows the field
             gui.frame();
             if (const auto entries = gui.find_all("ff:ff:ff:ff:ff:ff (broadcast)"); !entries.empty())
                 gui.click(entries[0]->rect.GetCenter());
