@@ -30,6 +30,17 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     *p = '\0';
 }
 
+// "from 02:00:00:00:00:02 to ff:ff:ff:ff:ff:ff: Hi", as a received frame is listed.
+struct Frame_line {
+    explicit Frame_line(const Datalink::Frame_view& f) {
+        std::array<char, escaped_size(Datalink::max_payload)> payload;
+        escape(f.payload(), payload);
+        std::snprintf(text.data(), text.size(), "from %s to %s: %s", Datalink::to_text(f.source()).data(),
+                      Datalink::to_text(f.destination()).data(), payload.data());
+    }
+    std::array<char, 2 * sizeof(Datalink::Address_text) + 12 + escaped_size(Datalink::max_payload)> text;
+};
+
 // The width that leaves room for a button labelled `label` on the same line.
 float width_beside(const char* label) {
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -150,19 +161,27 @@ void Port::inspect_frames() {
     ImGui::Text("Frames: %llu accepted, %llu for another address, %llu bad",
                 (unsigned long long)frames.accepted(), (unsigned long long)frames.for_others(),
                 (unsigned long long)link.bad_frames());
+    ImGui::Text("The last %zu accepted, newest last:", Datalink::Station::kept);
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Copy##frames")) copy_frames();
     ImGui::BeginChild("##frames", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);
-    std::array<char, escaped_size(Datalink::max_payload)> shown;
-    frames.for_each_kept([&](const Datalink::Frame_view& f) {
-        escape(f.payload(), shown);
-        ImGui::Text("from %s to %s: %s", Datalink::to_text(f.source()).data(),
-                    Datalink::to_text(f.destination()).data(), shown.data());
-    });
+    frames.for_each_kept(
+        [](const Datalink::Frame_view& f) { ImGui::TextUnformatted(Frame_line(f).text.data()); });
     if (shown_frames != frames.accepted()) {
         ImGui::SetScrollHereY(1.0f);
         shown_frames = frames.accepted();
     }
     ImGui::EndChild();
+}
+
+void Port::copy_frames() const {
+    std::string lines;
+    frames.for_each_kept([&](const Datalink::Frame_view& f) {
+        lines += Frame_line(f).text.data();
+        lines += '\n';
+    });
+    ImGui::SetClipboardText(lines.c_str());
 }
 
 void Port::send_typed_frame() {

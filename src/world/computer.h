@@ -46,6 +46,7 @@ private:
     void send_typed_frame();
     void inspect_bytes();
     void inspect_frames();
+    void copy_frames() const; // the kept frames' lines, onto the clipboard
 
     int id;
     Cable* cable = nullptr; // the attached cable; recording a link leaves it empty
