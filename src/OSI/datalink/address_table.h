@@ -28,7 +28,8 @@ public:
     std::optional<int> port_of(const Address& a, std::uint64_t tick) const; // nullopt: not known
     void forget_all() { count = 0; }
 
-    // Calls f(entry) for every entry still known at `tick`, oldest made first.
+    // Calls f(entry) for every entry still known at `tick`, in table order: a new entry takes the
+    // place of a forgotten one.
     template<class F> void for_each(std::uint64_t tick, F f) const {
         for (std::size_t i = 0; i < count; ++i)
             if (alive(entries[i], tick)) f(entries[i]);
