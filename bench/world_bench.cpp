@@ -1,20 +1,28 @@
-// The world's hot paths: conductor cycles, link replacement, the tick walk and whole GUI frames.
+// The world's hot paths: conductor cycles, link replacement, the tick walk, a switched network's
+// ticks and whole GUI frames.
 // The world is one per process and only grows, so each benchmark says how large it was.
+#include "OSI/datalink/frame.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "cables/conductor.h"
 #include "gui/imnodes.h"
 #include "world/computer.h"
+#include "world/switch.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
 #include "allocation_counter.h"
 #include "gui_harness.h"
+#include "network.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <random>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 // Identifiers are echoed on standard output; a benchmark issuing thousands keeps them off the
@@ -68,6 +76,145 @@ static void BM_ConductorCycle(benchmark::State& state) {
     state.SetLabel("step + 2 set_voltage + 1 read");
 }
 BENCHMARK(BM_ConductorCycle);
+
+//-----------------------------------------------------------------------------
+// [SECTION] Switched network
+//-----------------------------------------------------------------------------
+// 100 computers on 10 switches in a line, each computer on a TP4 into a switch port, each pair of
+// neighbouring switches joined by a TP4: a tick with idle lines against one with every computer
+// sending short frames to random others, its queue never empty. The links in the middle cannot
+// carry a quarter of all that, so their queues fill and drop, and far switches, hearing too little
+// of most sources, flood: every line busy both ways, the most a tick of this network can cost.
+//
+// A tick here is World::step(), not the cables stepped on their own as in BM_TickTP4s: a switch
+// holds what it forwards until the world's tick moves on, and only World::step() moves it. So this
+// runs first, while the world holds this network alone; between runs its links are parked, so the
+// benchmarks after it step and draw inert nodes (which count towards their world sizes).
+
+namespace {
+constexpr int line_switches = 10;
+constexpr int per_switch = 10;
+constexpr int parking_pin = 2'000'000'000; // an input pin far above anything issued
+
+struct Switched_network {
+    bool alone = false; // built in an empty world
+    std::vector<Port*> computer_ports;
+    std::vector<Datalink::Interface*> switch_ports;
+    std::vector<std::pair<int, int>> links; // output pin -> input pin
+    bool linked = true;
+    std::mt19937 random{7};
+
+    void link() {
+        if (!linked)
+            for (const auto& [out, in] : links) World::add_link(out, in);
+        linked = true;
+    }
+    // Every link moved, one after another, into one pin of no cable: each replaces the one before,
+    // and a single dangling link is left.
+    void park() {
+        if (linked)
+            for (const auto& [out, in] : links) World::add_link(out, parking_pin);
+        linked = false;
+    }
+    std::size_t waiting() {
+        std::size_t n = 0;
+        for (Port* p : computer_ports) n += p->interface().waiting();
+        for (const Datalink::Interface* i : switch_ports) n += i->waiting();
+        return n;
+    }
+    std::uint64_t accepted() const {
+        std::uint64_t n = 0;
+        for (const Port* p : computer_ports) n += p->station().accepted();
+        return n;
+    }
+    std::uint64_t dropped() const {
+        std::uint64_t n = 0;
+        for (const Datalink::Interface* i : switch_ports) n += i->frames_dropped();
+        return n;
+    }
+    // Every computer's queue filled with frames of 0 to 100 random bytes to random other computers:
+    // short frames, the most work per byte for the switches.
+    void fill_queues() {
+        std::uniform_int_distribution<int> other(0, int(computer_ports.size()) - 2), length(0, 100),
+            byte(0, 255);
+        std::array<std::uint8_t, 100> payload;
+        for (std::size_t c = 0; c < computer_ports.size(); ++c)
+            for (;;) {
+                std::size_t to = std::size_t(other(random));
+                to += to >= c;
+                const std::size_t n = std::size_t(length(random));
+                for (std::size_t i = 0; i < n; ++i) payload[i] = std::uint8_t(byte(random));
+                if (!computer_ports[c]->send_frame(Datalink::port_address(computer_ports[to]->port_id()),
+                                                   std::span(payload.data(), n)))
+                    break;
+            }
+    }
+};
+
+Switched_network& switched_network() {
+    static Switched_network made = [] {
+        Switched_network n;
+        n.alone = World::Internal::keys().empty();
+        if (!n.alone) return n;
+        QuietStdout quiet;
+        Harness::Gui gui([] { World::draw_gui(); });
+        Harness::Network net(gui);
+        auto cable = [&](int pin_1, int pin_2) {
+            const auto c = Harness::Network::cable(pin_1, pin_2);
+            n.links.emplace_back(pin_1, c->port_ids()[0]);
+            n.links.emplace_back(pin_2, c->port_ids()[1]);
+        };
+        // Switch s: its computers on ports 0..9, then the links to its neighbours.
+        std::vector<std::vector<int>> switch_pins;
+        for (int s = 0; s < line_switches; ++s) {
+            const auto sw = net.switch_node(per_switch + (s > 0) + (s < line_switches - 1));
+            switch_pins.push_back(sw->port_ids());
+            for (int id : switch_pins.back()) n.switch_ports.push_back(sw->interface(id));
+        }
+        for (int c = 0; c < line_switches * per_switch; ++c) {
+            const auto computer = net.computer();
+            const int id = computer->port_ids()[0];
+            n.computer_ports.push_back(computer->port(id));
+            cable(id, switch_pins[std::size_t(c / per_switch)][std::size_t(c % per_switch)]);
+        }
+        for (int s = 0; s + 1 < line_switches; ++s)
+            cable(switch_pins[std::size_t(s)].back(), switch_pins[std::size_t(s + 1)][per_switch]);
+        return n;
+    }();
+    return made;
+}
+} // namespace
+
+static void BM_TickSwitched(benchmark::State& state) {
+    Switched_network& n = switched_network();
+    if (!n.alone) return state.SkipWithError("the world held other nodes when it was built");
+    n.link();
+    const bool traffic = state.range(0) != 0;
+    if (traffic) {
+        n.fill_queues();
+        // Until every line carries frames and nearly every port has made what it makes on first use.
+        for (int t = 0; t < 20'000; ++t) World::step();
+    } else {
+        if (n.waiting() != 0) return state.SkipWithError("frames left from a busy run");
+        for (int t = 0; t < 100; ++t) World::step(); // the cables take their ends up again
+    }
+    const long allocations = Bench::allocations();
+    const std::uint64_t accepted = n.accepted(), dropped = n.dropped();
+    for (auto _ : state) World::step();
+    auto per_tick = [&](double count) {
+        return benchmark::Counter(count, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["allocs_per_tick"] = per_tick(double(Bench::allocations() - allocations));
+    state.counters["frames_per_tick"] = per_tick(double(n.accepted() - accepted));
+    state.counters["drops_per_tick"] = per_tick(double(n.dropped() - dropped));
+    bool dry = false;
+    for (Port* p : n.computer_ports) dry |= p->interface().waiting() == 0;
+    n.park();
+    if (traffic && dry) return state.SkipWithError("a computer's queue ran dry");
+    state.SetLabel(traffic ? "every computer sending" : "idle lines");
+}
+// Registered first among the benchmarks that touch the world, so that it has the world to itself.
+BENCHMARK(BM_TickSwitched)->Arg(0)->Arg(1);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Links

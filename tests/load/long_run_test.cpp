@@ -1,26 +1,34 @@
-// A long run: a ring of 100 computers joined by 100 TP4 cables, a million ticks, every line busy
-// both ways with random bytes. Every byte must arrive exactly as sent, the conductor contract must
-// hold throughout, and once warm the ticks must not touch the heap, so resident memory stays flat
-// however long the program runs.
+// Long runs. A ring of 100 computers joined by 100 TP4 cables, a million ticks, every line busy
+// both ways with random bytes: every byte must arrive exactly as sent and the conductor contract
+// must hold throughout. Then 40 computers on a line of 4 switches, a million ticks of frames to
+// random computers: every frame must arrive once, intact, with none dropped. In both, once warm
+// the ticks must not touch the heap, so resident memory stays flat however long the program runs.
+// Each runs in a process of its own, so each has the world to itself.
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
+#include "OSI/datalink/frame.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "world/computer.h"
+#include "world/switch.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
 #include "gui_harness.h"
+#include "network.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Counting allocator
@@ -200,4 +208,202 @@ TEST(LongRun, MillionTicksCarryEveryByteAndKeepTheContractAndTheHeapStill) {
     // A million ticks bring every ring back to position 0.
     for (const auto& cable : tp4s)
         for (const Conductor& c : cable->conductor) EXPECT_EQ(c.history_index(), 0);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] A switched network
+//-----------------------------------------------------------------------------
+
+namespace {
+constexpr int switches = 4;
+constexpr int per_switch = 10;
+constexpr int hosts = switches * per_switch;
+constexpr long switched_warm_up = 50'000;
+constexpr long drain = 100'000;             // far more than the frames still in flight need to arrive
+constexpr std::size_t shortest_payload = 5; // the source and the sequence number
+constexpr std::size_t longest_payload = 48;
+constexpr std::size_t longest_wire = 2 * (Datalink::min_frame_bytes + longest_payload) + 2;
+// Frames a computer has sent that its destination has not accepted yet. All of them together fill
+// a third of one queue, so no switch can drop one, however the random destinations fall.
+constexpr int in_flight = 4;
+static_assert(3 * hosts * in_flight * longest_wire < Unipolar::Transmitter::capacity);
+// In this many ticks a computer's line brings fewer shortest frames than a station keeps, so a check
+// sees every frame accepted since the one before.
+constexpr long frame_check_every = 2'000;
+static_assert(frame_check_every / Unipolar::frame_bits <
+              long(Datalink::Station::kept * (Datalink::min_frame_bytes + shortest_payload + 2)));
+
+std::uint64_t mix(std::uint64_t x) { // splitmix64's finaliser
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+using Payload = std::array<std::uint8_t, longest_payload>;
+
+// The n-th frame from `src` to `dst`: `src`, n big-endian, then bytes of any value (flags and
+// escapes among them) whose length and contents follow from all three, so a receiver can rebuild it.
+std::span<const std::uint8_t> payload_of(int src, int dst, std::uint32_t n, Payload& out) {
+    std::uint64_t h = mix(std::uint64_t(src) << 48 ^ std::uint64_t(dst) << 32 ^ n);
+    const std::size_t length = shortest_payload + h % (longest_payload - shortest_payload + 1);
+    out[0] = std::uint8_t(src);
+    for (int i = 0; i < 4; ++i) out[size_t(1 + i)] = std::uint8_t(n >> (24 - 8 * i));
+    for (std::size_t i = shortest_payload; i < length; ++i) out[i] = std::uint8_t(h = mix(h));
+    return std::span(out.data(), length);
+}
+
+struct Host {
+    Port* port = nullptr;
+    Datalink::Address address{};
+    std::uint64_t checked = 0;                           // accepted frames seen by the checks
+    int unanswered = 0;                                  // sent, not accepted yet
+    std::array<std::uint32_t, hosts> sent{}, received{}; // frames to / from each other host
+};
+
+// What is wrong with `frame`, accepted by host `dst`, or nothing; counts it in when it is right.
+std::string fault_in(const Datalink::Frame_view& frame, int dst, std::vector<Host>& all) {
+    Host& to = all[size_t(dst)];
+    if (frame.destination() != to.address) return "to another address";
+    if (frame.type() != Datalink::type_text) return "of another type";
+    const auto payload = frame.payload();
+    if (payload.size() < shortest_payload || payload[0] >= hosts || payload[0] == dst)
+        return "from no other host";
+    const int src = payload[0];
+    Host& from = all[size_t(src)];
+    if (frame.source() != from.address) return "from another address than host " + std::to_string(src);
+    const std::uint32_t n = std::uint32_t(payload[1]) << 24 | std::uint32_t(payload[2]) << 16 |
+                            std::uint32_t(payload[3]) << 8 | payload[4];
+    if (n != to.received[size_t(src)] || n >= from.sent[size_t(dst)])
+        return "number " + std::to_string(n) + " from host " + std::to_string(src) + ", expected " +
+               std::to_string(to.received[size_t(src)]) + " of " + std::to_string(from.sent[size_t(dst)]);
+    Payload expected;
+    const auto want = payload_of(src, dst, n, expected);
+    if (!std::equal(payload.begin(), payload.end(), want.begin(), want.end()))
+        return "number " + std::to_string(n) + " from host " + std::to_string(src) + " altered";
+    ++to.received[size_t(src)];
+    --from.unanswered;
+    return {};
+}
+} // namespace
+
+TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    Harness::Network net(gui);
+    // Switch s: its computers on ports 0..9, then the link to the switch before it and the one to
+    // the switch after it, where there are such.
+    std::vector<std::shared_ptr<Switch>> line;
+    for (int s = 0; s < switches; ++s) {
+        const int links = (s > 0) + (s < switches - 1);
+        line.push_back(net.switch_node(per_switch + links));
+        ASSERT_TRUE(line.back());
+        ASSERT_EQ(line.back()->port_ids().size(), size_t(per_switch + links));
+    }
+    std::vector<std::shared_ptr<Computer>> computers;
+    std::vector<Host> all(hosts);
+    for (int h = 0; h < hosts; ++h) {
+        computers.push_back(net.computer());
+        ASSERT_TRUE(computers.back());
+        ASSERT_EQ(computers.back()->port_ids().size(), 1u);
+        const int id = computers.back()->port_ids()[0];
+        all[size_t(h)].port = computers.back()->port(id);
+        all[size_t(h)].address = Datalink::port_address(id);
+        net.cable(id, line[size_t(h / per_switch)]->port_ids()[size_t(h % per_switch)]);
+    }
+    for (int s = 0; s + 1 < switches; ++s)
+        net.cable(line[size_t(s)]->port_ids().back(), line[size_t(s + 1)]->port_ids()[per_switch]);
+    ASSERT_EQ(World::Internal::links().size(), size_t(2 * (hosts + switches - 1)));
+
+    std::mt19937 pick(2024);
+    std::uniform_int_distribution<int> other(0, hosts - 2);
+    auto top_up = [&] {
+        for (int src = 0; src < hosts; ++src) {
+            Host& from = all[size_t(src)];
+            for (; from.unanswered < in_flight; ++from.unanswered) {
+                int dst = other(pick);
+                dst += dst >= src;
+                Payload bytes;
+                ASSERT_TRUE(from.port->send_frame(all[size_t(dst)].address,
+                                                  payload_of(src, dst, from.sent[size_t(dst)]++, bytes)));
+            }
+        }
+    };
+    auto check = [&] {
+        for (int dst = 0; dst < hosts; ++dst) {
+            Host& to = all[size_t(dst)];
+            const Datalink::Station& station = to.port->station();
+            const std::uint64_t fresh = station.accepted() - to.checked;
+            ASSERT_LE(fresh, Datalink::Station::kept) << "host " << dst << ": frames went unread";
+            const std::uint64_t kept = std::min<std::uint64_t>(station.accepted(), Datalink::Station::kept);
+            std::uint64_t i = 0;
+            std::string fault;
+            station.for_each_kept([&](const Datalink::Frame_view& f) {
+                if (i++ >= kept - fresh && fault.empty()) fault = fault_in(f, dst, all);
+            });
+            ASSERT_EQ(fault, "") << "host " << dst << " accepted a frame " << fault;
+            to.checked = station.accepted();
+        }
+    };
+    // Every port, of a computer or a switch, has sent, received and forwarded: whatever its layers
+    // make on first use is made.
+    auto expect_all_used = [&] {
+        for (const Host& h : all) {
+            EXPECT_GT(h.port->interface().frames_out(), 0u);
+            EXPECT_GT(h.port->station().accepted(), 0u);
+        }
+        for (const auto& sw : line)
+            for (int id : sw->port_ids()) {
+                EXPECT_GT(sw->interface(id)->frames_in(), 0u) << "switch port " << id;
+                EXPECT_GT(sw->interface(id)->frames_out(), 0u) << "switch port " << id;
+            }
+    };
+
+    long tick_allocations = 0; // counted over the ticks alone, not the checks between them
+    long rss_warm = 0;
+    for (long t = 0; t < ticks + drain; t += frame_check_every) {
+        if (t < ticks) top_up();
+        if (t == switched_warm_up) {
+            expect_all_used();
+            rss_warm = resident_kib();
+        }
+        const long before = allocations.load();
+        for (long n = t; n < t + frame_check_every; ++n) World::step();
+        if (t >= switched_warm_up) tick_allocations += allocations.load() - before;
+        SCOPED_TRACE("tick " + std::to_string(t + frame_check_every));
+        check();
+        if (testing::Test::HasFailure()) return;
+    }
+    const long rss_end = resident_kib();
+
+    std::uint64_t frames = 0, bytes = 0;
+    for (int dst = 0; dst < hosts; ++dst)
+        for (int src = 0; src < hosts; ++src) {
+            const Host& to = all[size_t(dst)];
+            EXPECT_EQ(to.received[size_t(src)], all[size_t(src)].sent[size_t(dst)])
+                << "frames from host " << src << " to host " << dst << " missing";
+            for (std::uint32_t n = 0; n < to.received[size_t(src)]; ++n) {
+                Payload p;
+                bytes += payload_of(src, dst, n, p).size();
+            }
+            frames += to.received[size_t(src)];
+        }
+    std::fprintf(stderr,
+                 "switched long run: %ld ticks and %ld to drain, %d computers on %d switches, %llu frames "
+                 "delivered, %llu payload bytes; resident %ld KiB after warm-up, %ld KiB at the end\n",
+                 ticks, drain, hosts, switches, (unsigned long long)frames, (unsigned long long)bytes,
+                 rss_warm, rss_end);
+
+    for (const Host& h : all) {
+        EXPECT_EQ(h.port->interface().bad_frames(), 0u);
+        EXPECT_EQ(h.port->transceiver().receiver.framing_errors(), 0u);
+    }
+    for (const auto& sw : line)
+        for (int id : sw->port_ids()) {
+            const Datalink::Interface& port = *sw->interface(id);
+            EXPECT_EQ(port.bad_frames(), 0u) << "switch port " << id;
+            EXPECT_EQ(port.line().receiver.framing_errors(), 0u) << "switch port " << id;
+            EXPECT_EQ(port.frames_dropped(), 0u) << "switch port " << id;
+        }
+    EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
+    EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
 }
