@@ -232,8 +232,8 @@ ini_value() {
     END { exit !found }' "$ini"
 }
 
-# Prints where window $1 stands on the screen, x,y: its Pos from the main window's corner, or
-# from its own viewport's ViewportPos.
+# Prints where window $1 stands on the screen, x,y: its Pos from the main window's corner (where
+# it stood in the last run), or from its own viewport's ViewportPos.
 ini_screen_pos() {
   local pos viewport
   if viewport=$(ini_value "$1" ViewportPos); then
