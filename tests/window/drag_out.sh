@@ -9,8 +9,6 @@ need_display
 # Left of the main window, on the screen: the main window moves right first to make room.
 dx=-500
 dy=150
-add_computer_x=$((66 + dx))
-add_computer_y=$((61 + dy))
 
 start_app
 [ "$(app_windows | wc -l)" -eq 1 ] || fail "the program has $(app_windows | wc -l) top-level windows at start"
@@ -18,8 +16,6 @@ read -r display_w _ <<<"$(xdotool getdisplaygeometry)"
 xdotool windowmove --sync "$window" $((display_w - $(px 1280) - 20)) 100
 settle
 find_origin
-moved_origin_x=$origin_x
-moved_origin_y=$origin_y
 drag 100 17 $((100 + dx)) $((17 + dy))
 screenshot dropped
 app_windows >"$artifacts/windows-1.txt"
@@ -41,42 +37,48 @@ if [ "$docking" -eq 0 ]; then
   exit 0
 fi
 
-# Its own window stands where it was dropped: the window's first-use corner moved by the drag.
-expected_x=$((origin_x + $(frac_w 0.01) + $(px $dx)))
-expected_y=$((origin_y + $(frac_h 0.01) + $(px $dy)))
+# Its own window stands left of the main window, clear of it. (Exactly where can be one step of
+# the drag off: the new window's motion events race its own moves.)
+own_window() { app_windows | awk '$9 == "Add" && $10 == "Nodes" && NF == 10'; }
 expect_own_window() {
-  local own
-  own=$(app_windows | awk '$9 == "Add" && $10 == "Nodes" && NF == 10')
-  [ -n "$own" ] && [ "$(app_windows | wc -l)" -eq 2 ] \
+  [ -n "$(own_window)" ] && [ "$(app_windows | wc -l)" -eq 2 ] \
     || fail "$1: the window manager lists, for the program:
 $(app_windows)"
-  read -r _ _ _ x y _ <<<"$own"
-  [ $((x - expected_x)) -le 2 ] && [ $((expected_x - x)) -le 2 ] &&
-    [ $((y - expected_y)) -le 2 ] && [ $((expected_y - y)) -le 2 ] \
-    || fail "$1: \"Add Nodes\" stands at $x,$y on the screen, expected about $expected_x,$expected_y"
 }
+# "Add Computer" lies 54,54 in from the window's corner.
+click_add_computer() {
+  local x y
+  read -r _ _ _ x y _ <<<"$(own_window)"
+  click "$(awk -v d=$((x - origin_x)) -v s="$scale" 'BEGIN { print d / s + 54 }')" \
+    "$(awk -v d=$((y - origin_y)) -v s="$scale" 'BEGIN { print d / s + 54 }')"
+  wait_line "id: 1"
+}
+
 expect_own_window "dropped"
-click $add_computer_x $add_computer_y
-wait_line "id: 1"
+read -r _ _ _ own_x own_y own_width _ <<<"$(own_window)"
+[ $((own_x + own_width)) -le "$origin_x" ] && [ "$own_x" -ge 0 ] \
+  || fail "\"Add Nodes\" spans x=$own_x..$((own_x + own_width)), not between the screen's edge and the main window's at $origin_x"
+click_add_computer
 close_app
 cp "$ini" "$artifacts/imgui-1.ini"
 expect_sound_ini "dropped"
 ini_value "Add Nodes" ViewportPos >/dev/null || fail "no ViewportPos for \"Add Nodes\" in imgui.ini"
-place=$(ini_screen_pos "Add Nodes")
+[ "$(ini_screen_pos "Add Nodes")" = "$own_x,$own_y" ] \
+  || fail "imgui.ini puts \"Add Nodes\" at $(ini_screen_pos "Add Nodes"), not at $own_x,$own_y where it stood"
 
 # After a restart, in a main window back in the middle of the screen: there again, answering.
 start_app
 expect_own_window "reopened"
-# The button stays put on the screen while the main window's corner moved from where it was then.
-click "$(awk -v a="$add_computer_x" -v d=$((moved_origin_x - origin_x)) -v s="$scale" 'BEGIN { print a + d / s }')" \
-  "$(awk -v a="$add_computer_y" -v d=$((moved_origin_y - origin_y)) -v s="$scale" 'BEGIN { print a + d / s }')"
-wait_line "id: 1"
+read -r _ _ _ x y _ <<<"$(own_window)"
+[ "$x,$y" = "$own_x,$own_y" ] || fail "\"Add Nodes\" reopened at $x,$y, not at $own_x,$own_y"
+click_add_computer
 screenshot reopened
 # A close request for that window alone does not end the program.
-wmctrl -i -c "$(app_windows | awk '$9 == "Add" && $10 == "Nodes" { print $1 }')"
+wmctrl -i -c "$(own_window | awk '{ print $1 }')"
 seen=$(step_count)
 poll 5 steps_beyond $((seen + 10)) && ! app_gone || fail "a close request for \"Add Nodes\" ended the program"
 close_app
 cp "$ini" "$artifacts/imgui-2.ini"
-[ "$(ini_screen_pos "Add Nodes")" = "$place" ] || fail "imgui.ini moved \"Add Nodes\" from $place to $(ini_screen_pos "Add Nodes")"
-echo "ok: Add Nodes dragged out became a window of its own at $place, answered there, reopened there"
+[ "$(ini_screen_pos "Add Nodes")" = "$own_x,$own_y" ] \
+  || fail "imgui.ini moved \"Add Nodes\" from $own_x,$own_y to $(ini_screen_pos "Add Nodes")"
+echo "ok: Add Nodes dragged out became a window of its own at $own_x,$own_y, answered there, reopened there"
