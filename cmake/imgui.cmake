@@ -3,6 +3,7 @@
 #   imgui           the library as the program uses it
 #   imgui_hooked    the same sources with the item hooks on, for the headless GUI tests
 #   imgui_backends  the SDL2 platform and OpenGL 3 renderer backends
+# NETSANDBOX_IMGUI_DOCKING is ON when that ImGui is the docking branch.
 
 #-----------------------------------------------------------------------------
 # Which Dear ImGui
@@ -44,7 +45,17 @@ if(NOT "${NETSANDBOX_IMGUI_DIR_BUILT}" STREQUAL "" AND NOT imgui_dir STREQUAL NE
   message(NOTICE "Dear ImGui: switching from ${NETSANDBOX_IMGUI_DIR_BUILT} to ${imgui_dir} "
                  "(${imgui_origin}); ImGui and everything that includes it is rebuilt")
 endif()
-message(STATUS "Dear ImGui: ${imgui_dir}")
+# The docking branch has both docking and multi-viewports; the window tests check what it writes
+# to imgui.ini, which differs from the ordinary ImGui's.
+file(STRINGS "${imgui_dir}/imgui.h" imgui_has REGEX "^#define IMGUI_HAS_(DOCK|VIEWPORT)([ \t]|$)")
+list(LENGTH imgui_has imgui_has_count)
+if(imgui_has_count EQUAL 2)
+  set(NETSANDBOX_IMGUI_DOCKING ON)
+  message(STATUS "Dear ImGui: ${imgui_dir} (docking branch)")
+else()
+  set(NETSANDBOX_IMGUI_DOCKING OFF)
+  message(STATUS "Dear ImGui: ${imgui_dir}")
+endif()
 set(IMGUI_DIR "${imgui_dir}" CACHE PATH "Dear ImGui checkout (the folder holding imgui.h)" FORCE)
 set(NETSANDBOX_IMGUI_DIR_BUILT "${imgui_dir}" CACHE INTERNAL "The Dear ImGui folder of the last configure")
 set(NETSANDBOX_IMGUI_ENV_SEEN "${imgui_env}" CACHE INTERNAL "The environment's IMGUI_DIR at the last configure")

@@ -1,15 +1,41 @@
-# Installing and packaging: the program in bin/, its desktop entry and icon in share/, and a Debian
-# package of the same tree built by CPack (scripts/package).
+# Installing and packaging: the program in bin/; in share/ its desktop entry, icon, AppStream
+# metadata, manual page, licence and changelog; and a Debian package of the same tree built by
+# CPack (scripts/package).
 include(GNUInstallDirs)
 
 install(TARGETS netsandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/netsandbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/netsandbox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/invalid.netsandbox.netsandbox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+#-----------------------------------------------------------------------------
+# Documentation
+#-----------------------------------------------------------------------------
+# The copyright file names Dear ImGui's licence besides ours: the program links it in. The
+# changelog and the manual page are compressed as Debian wants them: gzip -9, no name or time
+# stamp, so that the same sources make the same bytes.
+find_program(GZIP gzip REQUIRED)
+configure_file(data/netsandbox.1 netsandbox.1 @ONLY)
+add_custom_command(OUTPUT netsandbox.1.gz
+                   COMMAND sh -c "${GZIP} -9n < netsandbox.1 > netsandbox.1.gz"
+                   DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/netsandbox.1 VERBATIM)
+add_custom_command(OUTPUT changelog.gz
+                   COMMAND sh -c "${GZIP} -9n < '${CMAKE_CURRENT_SOURCE_DIR}/data/changelog' > changelog.gz"
+                   DEPENDS data/changelog VERBATIM)
+add_custom_target(netsandbox_docs ALL DEPENDS netsandbox.1.gz changelog.gz)
+
+install(FILES data/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/netsandbox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+#-----------------------------------------------------------------------------
+# The Debian package
+#-----------------------------------------------------------------------------
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME netsandbox)
 set(CPACK_PACKAGE_VENDOR "netsandbox developers")
-set(CPACK_PACKAGE_CONTACT "netsandbox developers")
+# A role address of the project's, under a domain reserved never to resolve: it has no public home yet.
+set(CPACK_PACKAGE_CONTACT "netsandbox developers <developers@netsandbox.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop sandbox for assembling a small computer network")
 set(CPACK_PACKAGE_DESCRIPTION [[
 netsandbox places computers and cables as nodes in a node editor, links
@@ -20,7 +46,7 @@ draw its history as a sparkline.]])
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "netsandbox developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Run-time dependencies as dpkg-shlibdeps reads them from the binary.

@@ -121,7 +121,7 @@ bool saved_rect_unsound(const ImGuiWindowSettings& settings, const Usable& usabl
     if (settings.DockId != 0) return false;
 #endif
 #ifdef IMGUI_HAS_VIEWPORT
-    if (settings.ViewportId != 0 && settings.ViewportId != IMGUI_VIEWPORT_DEFAULT_ID) {
+    if (settings.ViewportId != 0 && settings.ViewportId != ImGui::GetMainViewport()->ID) {
         origin = ImVec2(settings.ViewportPos.x, settings.ViewportPos.y);
         own_viewport = true;
     }
@@ -141,7 +141,7 @@ bool lost_while_running(const ImGuiWindow& window, const Usable& usable) {
     if (window.DockIsActive) return false;
 #endif
 #ifdef IMGUI_HAS_VIEWPORT
-    own_viewport = window.Viewport && window.Viewport->ID != IMGUI_VIEWPORT_DEFAULT_ID;
+    own_viewport = window.Viewport && window.Viewport->ID != ImGui::GetMainViewport()->ID;
 #endif
     const ImRect rect(window.Pos, window.Pos + window.SizeFull);
     return !fits_somewhere(own_viewport,

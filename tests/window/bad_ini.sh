@@ -66,3 +66,22 @@ Size=1,1
 Collapsed=0
 INI
 check_damaged unusable "Add Nodes" "World View" "Inspect Node"
+
+# A window in a viewport of its own, as the docking branch records it, standing off every monitor:
+# that branch puts it back at its first-use place in the main window. The ordinary ImGui knows no
+# ViewportPos and keeps the window at 0,0 with its size.
+cat >"$ini" <<'INI'
+[Window][Add Nodes]
+ViewportPos=30000,30000
+ViewportId=0x0BADF00D
+Size=410,240
+Collapsed=0
+INI
+if [ "$docking" -eq 1 ]; then
+  check_damaged off-monitors "Add Nodes" "World View" "Inspect Node"
+  ! ini_value "Add Nodes" ViewportPos >/dev/null || fail "off-monitors: \"Add Nodes\" kept a viewport of its own"
+else
+  check_damaged off-monitors "World View" "Inspect Node"
+  expect_ini "Add Nodes" Pos 0 0 0
+  expect_ini "Add Nodes" Size 410 240 0
+fi

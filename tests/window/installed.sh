@@ -1,6 +1,7 @@
 # The Debian package, made by CPack from the existing build folder: its control fields and files,
-# the same tree from cmake --install, a valid desktop entry naming the installed program and icon,
-# and the installed binary (unpacked with dpkg -x into a temporary root) started from a temporary
+# lintian's verdict, the same tree from cmake --install, a valid desktop entry naming the installed
+# program and icon, AppStream metadata, the manual page, the copyright file and changelog, and the
+# installed binary (unpacked with dpkg -x into a temporary root) started from a temporary
 # directory, answering a click and ending cleanly.
 # Arguments: the built program (for lib.sh), the build folder, the cpack and cmake programs.
 source "$(dirname "$0")/lib.sh"
@@ -9,14 +10,18 @@ need_display
 build_dir=$2
 cpack=$3
 cmake=$4
-for tool in dpkg dpkg-deb desktop-file-validate rsvg-convert; do
+for tool in dpkg dpkg-deb desktop-file-validate rsvg-convert lintian appstreamcli man; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup"
 done
 
 # What an install holds, relative to its prefix; nothing else may land there.
 installed_files="bin/netsandbox
 share/applications/netsandbox.desktop
-share/icons/hicolor/scalable/apps/netsandbox.svg"
+share/doc/netsandbox/changelog.gz
+share/doc/netsandbox/copyright
+share/icons/hicolor/scalable/apps/netsandbox.svg
+share/man/man1/netsandbox.1.gz
+share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml"
 
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
 
@@ -63,7 +68,10 @@ version=$(field Version)
 for name in Maintainer Section Description; do
   [ -n "$(field "$name")" ] || fail "empty $name field"
 done
-field Maintainer | grep -q '@' && fail "the maintainer field holds an address: $(field Maintainer)"
+# The project's role address, naming no person.
+maintainer_form='^netsandbox developers <[^[:space:]@<>]+@[^[:space:]@<>]+>$'
+[[ $(field Maintainer) =~ $maintainer_form ]] \
+  || fail "the maintainer field is not \"netsandbox developers <address>\": $(field Maintainer)"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "the description has no long part"
 
 # Dependencies: dpkg-shlibdeps's (SDL2, the C++ run-time) and the libGL that SDL loads at run time.
@@ -81,6 +89,55 @@ ldd "$root/usr/bin/netsandbox" | grep 'not found' && fail "the installed binary 
 
 # cmake --install lays out the same tree under any prefix.
 expect_tree "cmake --install's prefix" "$work/prefix"
+
+# Debian's own checker: no error, no warning. A tag may only be overridden with a comment line
+# right above the override saying why.
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$artifacts/lintian.log" 2>&1 || lintian_status=$?
+complaints=$(grep -E '^[EW]: ' "$artifacts/lintian.log" || true)
+[ "$lintian_status" -eq 0 ] && [ -z "$complaints" ] \
+  || fail "lintian (status $lintian_status): $(cat "$artifacts/lintian.log")"
+overrides=$root/usr/share/lintian/overrides/netsandbox
+if [ -e "$overrides" ]; then
+  awk '/^#/ { reason = 1; next } NF && !reason { print; bad = 1 } { reason = 0 } END { exit bad }' \
+    "$overrides" >"$work/unexplained" || fail "lintian overrides without a reason: $(cat "$work/unexplained")"
+fi
+
+#-----------------------------------------------------------------------------
+# Documentation
+#-----------------------------------------------------------------------------
+doc=$root/usr/share/doc/netsandbox
+# The changelog's latest entry is this version, signed by the maintainer.
+changelog=$(gzip -dc "$doc/changelog.gz") || fail "changelog.gz does not decompress"
+[[ $(head -n1 <<<"$changelog") == "netsandbox ($version) "* ]] \
+  || fail "the changelog starts with \"$(head -n1 <<<"$changelog")\", not version $version"
+grep -m1 '^ -- ' <<<"$changelog" | grep -qF -- " -- $(field Maintainer)  " \
+  || fail "the changelog's latest entry is not signed by $(field Maintainer)"
+# Machine-readable copyright: our licence and that of Dear ImGui, which is linked in.
+head -n1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "the copyright file is not in the machine-readable format"
+grep -qx 'Copyright: 2014-2025 Omar Cornut' "$doc/copyright" || fail "the copyright file lacks Dear ImGui's notice"
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file lacks the MIT (Expat) licence text"
+
+# The manual page renders without a complaint from groff, for this version.
+man_page=$root/usr/share/man/man1/netsandbox.1.gz
+man --warnings -E UTF-8 -l -Tutf8 -Z "$man_page" >/dev/null 2>"$artifacts/man-warnings.log" \
+  && [ ! -s "$artifacts/man-warnings.log" ] || fail "man -l: $(cat "$artifacts/man-warnings.log")"
+MANWIDTH=80 man -l "$man_page" >"$artifacts/netsandbox.1.txt" 2>/dev/null
+grep -q "^netsandbox $version " "$artifacts/netsandbox.1.txt" || fail "the manual page is not for version $version"
+for heading in NAME SYNOPSIS DESCRIPTION OUTPUT "EXIT STATUS" FILES; do
+  grep -qx "$heading" "$artifacts/netsandbox.1.txt" || fail "the manual page has no $heading section"
+done
+
+# AppStream: valid, for the installed desktop entry, this version and the README's screenshot.
+appstreamcli validate-tree --no-net "$root" >"$artifacts/appstream.log" 2>&1 \
+  && ! grep -qE '^ *[EW]: ' "$artifacts/appstream.log" || fail "appstreamcli: $(cat "$artifacts/appstream.log")"
+metainfo=$root/usr/share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml
+tag() { sed -n "s|.*<$1[^>]*>\\(.*\\)</$1>.*|\\1|p" "$metainfo" | head -n1; }
+[ "$(tag launchable)" = netsandbox.desktop ] || fail "the metainfo launches \"$(tag launchable)\""
+grep -qF "<release version=\"$version\"" "$metainfo" || fail "the metainfo has no release $version"
+caption=$(sed -n 's|^!\[\(.*\)\](docs/screenshot.png)$|\1|p' "$repo/README.md")
+[ -n "$caption" ] && [ "$(tag caption)" = "$caption" ] || fail "the screenshot's caption \"$(tag caption)\" is not the README's \"$caption\""
 
 #-----------------------------------------------------------------------------
 # Desktop entry and icon
@@ -114,4 +171,4 @@ screenshot installed
 close_app
 [ -s "$work/imgui.ini" ] || fail "no imgui.ini in the working directory"
 [ -z "$(find "$root" "$work/prefix" -name imgui.ini)" ] || fail "imgui.ini written beside the installed files"
-echo "ok: $(basename "$deb") ($(stat -c %s "$deb") bytes) installs bin/, share/applications, the icon; ran, id: 1, exit 0"
+echo "ok: $(basename "$deb") ($(stat -c %s "$deb") bytes): lintian clean, installs bin/, the desktop entry, icon, metainfo, manual page, copyright and changelog; ran, id: 1, exit 0"

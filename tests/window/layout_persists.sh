@@ -45,17 +45,23 @@ close_app
 cp "$ini" "$artifacts/imgui-3.ini"
 expect_ini "Add Nodes" Pos "$moved_x" "$moved_y" 2
 expect_first_use_of "Inspect Node"
+kept_y=$(ini_value "Add Nodes" Pos | cut -d, -f2)
 
 # Run 4: "Add Nodes" dragged partly off the right edge, its title bar still within reach, is
-# kept there, in this run and the next.
+# kept there, in this run and the next. The docking branch gives it a viewport of its own there.
 start_app
 drag $((100 + dx)) $((17 + dy)) 1100 $((17 + dy))
 screenshot off-edge
 close_app
 cp "$ini" "$artifacts/imgui-4.ini"
-edge_x=$(ini_value "Add Nodes" Pos | cut -d, -f1)
-[ "$edge_x" -gt "$(px 950)" ] || fail "\"Add Nodes\" was not dragged off the edge: Pos=$(ini_value "Add Nodes" Pos)"
+if [ "$docking" -eq 1 ]; then key=ViewportPos; else key=Pos; fi
+ini_value "Add Nodes" $key >/dev/null || fail "\"Add Nodes\" off the edge has no $key in imgui.ini"
+edge=$(ini_screen_pos "Add Nodes")
+edge_x=$((${edge%,*} - origin_x))
+edge_y=$((${edge#*,} - origin_y))
+[ "$edge_x" -gt "$(px 950)" ] || fail "\"Add Nodes\" was not dragged off the edge: it stands at $edge_x,$edge_y"
+[ "$edge_y" -eq "$kept_y" ] || fail "\"Add Nodes\" dragged sideways went from y=$kept_y to y=$edge_y"
 start_app
 close_app
-expect_ini "Add Nodes" Pos "$edge_x" "$moved_y" 0
-echo "ok: first-use layout written, Add Nodes moved to $moved_x,$moved_y and reopened there, kept at x=$edge_x off the edge"
+[ "$(ini_screen_pos "Add Nodes")" = "$edge" ] || fail "\"Add Nodes\" reopened at $(ini_screen_pos "Add Nodes") on the screen, not at $edge"
+echo "ok: first-use layout written, Add Nodes moved to $moved_x,$moved_y and reopened there, kept at x=$edge_x off the edge ($key)"

@@ -17,9 +17,19 @@ base_width=1280
 base_height=720
 title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
 
+# Which Dear ImGui the program was built with (CMake says): the docking branch gives windows
+# dragged out of the main window a top-level window of their own and writes other imgui.ini lines.
+case ${NETSANDBOX_IMGUI_DOCKING:-} in
+  0 | 1) docking=$NETSANDBOX_IMGUI_DOCKING ;;
+  *) echo "FAIL: NETSANDBOX_IMGUI_DOCKING must be 0 or 1 (ctest sets it)" >&2; exit 1 ;;
+esac
+
 app_pid=""
 window=""
 scale=1
+origin_x=0 # the main window's top-left corner on the screen, in pixels
+origin_y=0
+display_pids=() # a display of the test's own and its window manager
 run=0      # runs so far in this test; each one gets its own log
 log=""
 
@@ -35,6 +45,9 @@ on_exit() {
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
   fi
+  local pid
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${display_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ] && [ -n "$log" ]; then
     echo "--- last lines of $log (without STEP!):" >&2
     grep -v '^STEP!$' "$log" | tail -n 20 >&2 || true
@@ -47,6 +60,21 @@ trap on_exit EXIT
 need_display() {
   [ -n "${DISPLAY:-}" ] || fail "DISPLAY is not set: run the window tests through scripts/test"
   xdotool getdisplaygeometry >/dev/null 2>&1 || fail "cannot open display $DISPLAY"
+}
+
+# Starts a display of the test's own, $1 dots per inch and $2 (WxH) large, with openbox on it,
+# and makes it the test's DISPLAY.
+own_display() {
+  local dpi=$1 size=$2 display_file=$work/display
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi "$dpi" -nolisten tcp 3>"$display_file" \
+    >"$artifacts/xvfb.log" 2>&1 &
+  display_pids+=($!)
+  poll 5 test -s "$display_file" || fail "Xvfb did not start (see $artifacts/xvfb.log)"
+  export DISPLAY=":$(head -n1 "$display_file")"
+  openbox >"$artifacts/openbox.log" 2>&1 &
+  display_pids+=($!)
+  # A window mapped before the window manager runs gets no focus.
+  poll 5 wmctrl -m >/dev/null 2>&1 || fail "openbox did not start (see $artifacts/openbox.log)"
 }
 
 # Polls a shell condition every 50 ms for up to $1 seconds.
@@ -83,6 +111,7 @@ start_app() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   width=$WIDTH
   scale=$(awk -v w="$width" -v b="$base_width" 'BEGIN { print w / b }')
+  find_origin
   awk -v w="$width" -v h="$HEIGHT" -v bw="$base_width" -v bh="$base_height" \
     'BEGIN { r = (w * bh) / (h * bw); exit !(r > 0.99 && r < 1.01) }' \
     || fail "window is ${width}x$HEIGHT, not in proportion to ${base_width}x$base_height"
@@ -91,6 +120,17 @@ start_app() {
   seen=$(step_count)
   poll 10 steps_beyond $((seen + 5)) || fail "the program prints no STEP! lines"
 }
+
+# The main window's client area on the screen (xdotool's geometry counts the frame in).
+find_origin() {
+  eval "$(xwininfo -id "$window" | awk -F: '
+    /Absolute upper-left X/ { printf "origin_x=%d\n", $2 }
+    /Absolute upper-left Y/ { printf "origin_y=%d\n", $2 }')"
+}
+
+# The program's top-level windows as the window manager lists them: id, desktop, pid, x, y,
+# width, height, machine and title.
+app_windows() { wmctrl -l -p -G | awk -v pid="$app_pid" '$3 == pid'; }
 
 # Layout coordinates (in the 1280x720 base) to window pixels.
 px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
@@ -106,7 +146,7 @@ settle() {
 # motion refreshes, and an absolute XTest move makes none under Xvfb: the last pixel is a
 # relative move.
 point() {
-  xdotool mousemove --window "$window" $(($(px "$1") - 1)) "$(px "$2")"
+  xdotool mousemove --window "$window" -- $(($(px "$1") - 1)) "$(px "$2")"
   xdotool mousemove_relative 1 0
 }
 
@@ -178,8 +218,8 @@ close_app() {
 # imgui.ini
 #-----------------------------------------------------------------------------
 # Both ImGui variants write it. The docking branch gives a window in a viewport of its own (one
-# dragged out of the main window) a ViewportPos= line and a Pos= relative to it, left out when
-# 0,0; a docked window has a DockId=; and the file gains a [Docking][Data] section.
+# dragged out of the main window) a ViewportPos= line on the screen and a Pos= relative to it,
+# left out when 0,0; a docked window has a DockId=; and the file gains a [Docking][Data] section.
 
 ini=$work/imgui.ini
 
@@ -190,6 +230,20 @@ ini_value() {
     /^\[/ { inside = 0 }
     inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); found = 1; exit }
     END { exit !found }' "$ini"
+}
+
+# Prints where window $1 stands on the screen, x,y: its Pos from the main window's corner (where
+# it stood in the last run), or from its own viewport's ViewportPos.
+ini_screen_pos() {
+  local pos viewport
+  if viewport=$(ini_value "$1" ViewportPos); then
+    pos=$(ini_value "$1" Pos || echo 0,0)
+  else
+    pos=$(ini_value "$1" Pos) || fail "imgui.ini has neither Pos nor ViewportPos for [Window][$1]"
+    viewport=$origin_x,$origin_y
+  fi
+  awk -v a="$viewport" -v b="$pos" 'BEGIN {
+      split(a, p, ","); split(b, q, ","); printf "%d,%d\n", p[1] + q[1], p[2] + q[2] }'
 }
 
 # Window pixels of a fraction of the main window's width or height.

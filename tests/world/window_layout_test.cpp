@@ -189,6 +189,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<SavedCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+#ifdef IMGUI_HAS_VIEWPORT
+//-----------------------------------------------------------------------------
+// A window in a viewport of its own, as loaded (docking branch)
+//-----------------------------------------------------------------------------
+// Such a window is measured against the monitors, not the main window: here two side by side, the
+// main window filling the first. Its Pos counts from its ViewportPos. (The harness has no platform
+// windows, so ImGui pulls a kept window back into the main window: its size tells it was kept.)
+
+namespace {
+struct OwnViewportCase {
+    const char* name;
+    const char* add_nodes; // the section's lines, Size=340,220 besides
+    bool kept;             // else back at its first-use place and size
+};
+
+void add_monitor(ImVec2 pos, ImVec2 size) {
+    ImGuiPlatformMonitor monitor;
+    monitor.MainPos = monitor.WorkPos = pos;
+    monitor.MainSize = monitor.WorkSize = size;
+    ImGui::GetPlatformIO().Monitors.push_back(monitor);
+}
+} // namespace
+
+class SavedOwnViewport : public testing::TestWithParam<OwnViewportCase> {};
+
+TEST_P(SavedOwnViewport, WindowOffEveryMonitorGoesBackToFirstUse) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    add_monitor(ImVec2(0, 0), ImVec2(1280, 720));
+    add_monitor(ImVec2(1280, 0), ImVec2(1920, 1080));
+    const std::string ini = std::string("[Window][Add Nodes]\nViewportId=0x0BADF00D\n") +
+                            GetParam().add_nodes + "\nSize=340,220\n";
+    ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+    gui.frames(3);
+
+    if (GetParam().kept) {
+        ASSERT_TRUE(window_of(Window::add_nodes));
+        EXPECT_EQ(window_of(Window::add_nodes)->SizeFull, ImVec2(340, 220));
+    } else {
+        expect_at_first_use(Window::add_nodes);
+    }
+}
+
+// clang-format off: one case a line
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SavedOwnViewport,
+    testing::Values(OwnViewportCase{"OnTheSecondMonitor", "ViewportPos=2000,500", true},
+                    OwnViewportCase{"OnTheFirstMonitor", "ViewportPos=100,100", true},
+                    OwnViewportCase{"PosBringsItOntoTheSecond", "ViewportPos=3300,100\nPos=-1800,20", true},
+                    OwnViewportCase{"PosTakesItOffTheSecond", "ViewportPos=1500,100\nPos=3000,0", false},
+                    OwnViewportCase{"OffEveryMonitor", "ViewportPos=30000,30000", false},
+                    OwnViewportCase{"BelowTheFirstBesideTheSecond", "ViewportPos=900,800", false},
+                    OwnViewportCase{"TitleBarAboveTheSecond", "ViewportPos=2000,-18", false}),
+    [](const testing::TestParamInfo<OwnViewportCase>& info) { return std::string(info.param.name); });
+// clang-format on
+#endif
+
 //-----------------------------------------------------------------------------
 // While the program runs
 //-----------------------------------------------------------------------------

@@ -1,0 +1,22 @@
+# On a display of 192 dots per inch the program scales by 2: its window opens at 2560x1440 and
+# everything in it at twice the size, fonts included: buttons answer at twice their places, up to
+# their right ends, and imgui.ini records the first-use layout at twice its size.
+source "$(dirname "$0")/lib.sh"
+
+# A display of its own, large enough for the doubled window. Through RandR, SDL finds 96 dots per
+# inch on Xvfb whatever -dpi says; without it, SDL reads the screen's size in millimetres.
+own_display 192 3840x2160
+export SDL_VIDEO_X11_XRANDR=0
+
+start_app
+awk -v s="$scale" 'BEGIN { exit !(s > 1.99 && s < 2.01) }' || fail "the program scaled by $scale, expected 2"
+click 108 61 # "Add Computer", 4 px (at scale 1) in from its right end
+wait_line "id: 1"
+click 659 227 # the new node's "Add port"
+wait_line "id: 2"
+screenshot scaled
+close_app
+
+expect_sound_ini scaled
+for name in "Add Nodes" "World View" "Inspect Node"; do expect_first_use_of "$name"; done
+echo "ok: at 192 dpi the window is $(px 1280)x$(px 720), the layout and its buttons at twice the size"
