@@ -107,6 +107,7 @@ bool ImPlot::BeginPlot(const char* title_id, const ImVec2& size, ImPlotFlags fla
     const ImRect frame_bb(window->DC.CursorPos, window->DC.CursorPos + frame_size);
     ImGui::ItemSize(frame_bb);
     if (!ImGui::ItemAdd(frame_bb, id)) return false;
+    ImGui::ItemHoverable(frame_bb, id, ImGuiItemFlags_None); // as a widget: SetItemKeyOwner() works on it
 
     ImPlotPlot* plot = gp.Plots.GetOrAddByKey(id);
     plot->SetupLocked = false;

@@ -50,6 +50,7 @@ public:
     // The port `port_id` of this computer; nullptr for an id that is not one of its ports.
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
+    int node_id() const { return id; }
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

@@ -76,10 +76,11 @@ TEST_F(WorldEditor, ClickingANodeInspectsItClickingCanvasChangesNothing) {
     EXPECT_EQ(World::Internal::inspected_node(), World::Internal::node_at(6));
     const std::string text = gui.frame_text();
     EXPECT_EQ(text.find("No node to inspect"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Inspecting a"), std::string::npos) << text; // a TP4 shows nothing
+    EXPECT_NE(text.find("Inspecting a TP4 cable"), std::string::npos) << text;
 }
 
 TEST_F(WorldEditor, HoveringACableShowsItsFourSparklines) {
+    gui.click(ImNodes::GetNodeScreenRect(1).GetCenter()); // inspect the computer, not the cable's scope
     gui.mouse_move(ImNodes::GetNodeScreenRect(3).GetCenter());
     gui.frame();
     const std::string text = gui.frame_text();
@@ -89,7 +90,13 @@ TEST_F(WorldEditor, HoveringACableShowsItsFourSparklines) {
         at = text.find(label, at);
         ASSERT_NE(at, std::string::npos) << label << " in\n" << text;
     }
-    EXPECT_EQ(ImPlot::GetCurrentContext()->Plots.GetAliveCount(), 4); // one per conductor, each its own
+    // One plot per conductor, each its own: four plot areas inside the tooltip.
+    const ImRect tooltip = ImGui::FindWindowByName("##Tooltip_00")->Rect();
+    ImPool<ImPlotPlot>& plots = ImPlot::GetCurrentContext()->Plots;
+    int inside = 0;
+    for (int i = 0; i < plots.GetMapSize(); ++i)
+        if (const ImPlotPlot* plot = plots.TryGetMapData(i)) inside += tooltip.Contains(plot->PlotRect);
+    EXPECT_EQ(inside, 4);
 
     gui.mouse_move(ImNodes::GetNodeScreenRect(1).GetCenter()); // a computer has no tooltip
     EXPECT_EQ(gui.frame_text().find("Conductor 1"), std::string::npos);
