@@ -24,7 +24,7 @@ constexpr double volts_min = -0.75, volts_max = 6.0;
 constexpr float fill_alpha = 0.25f;
 constexpr int trace_colour = 2;     // of the colormap, as the sparklines
 constexpr float wheel_zoom = 1.25f; // ticks shown, per wheel notch
-constexpr ImU32 frame_bit_colour = IM_COL32(70, 130, 220, 70);
+constexpr ImU32 frame_bit_colour = IM_COL32(70, 130, 220, 110);
 constexpr ImU32 error_colour = IM_COL32(220, 40, 40, 110);
 constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a thousand ticks
 } // namespace
