@@ -6,7 +6,6 @@
 // [SECTION] Plots
 // [SECTION] Marks
 
-#define IMGUI_DEFINE_MATH_OPERATORS
 #include "cables/scope.h"
 
 #include "gui/implot.h"
@@ -15,8 +14,10 @@
 #include "imgui_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace {
 constexpr float plot_height_em = 3.5f;
@@ -27,6 +28,33 @@ constexpr float wheel_zoom = 1.25f; // ticks shown, per wheel notch
 constexpr ImU32 frame_bit_colour = IM_COL32(70, 130, 220, 110);
 constexpr ImU32 error_colour = IM_COL32(220, 40, 40, 110);
 constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a thousand ticks
+
+void draw_pins(const Cables::TP4& cable) {
+    for (int j = 0; j < Cables::TP4::port_count; ++j) {
+        const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
+        if (!from.linked)
+            ImGui::Text("Pin %d: not linked", j + 1);
+        else if (from.owner)
+            ImGui::Text("Pin %d: %s %d, port %d", j + 1, from.owner, from.node_id, from.pin);
+        else
+            ImGui::Text("Pin %d: a pin that sends no signal", j + 1);
+    }
+}
+
+// What a mark says under the plot, at most `room` pixels wide; empty when nothing fits.
+void mark_text(const Unipolar::Line_event& e, float room, std::span<char, 16> text) {
+    if (e.kind == Unipolar::Line_event::Kind::framing_error) {
+        std::snprintf(text.data(), text.size(), "framing error");
+        return;
+    }
+    const std::uint8_t b = e.byte;
+    if (b >= 0x20 && b < 0x7f)
+        std::snprintf(text.data(), text.size(), "0x%02X '%c'", b, char(b));
+    else
+        std::snprintf(text.data(), text.size(), "0x%02X", b);
+    if (ImGui::CalcTextSize(text.data()).x > room) std::snprintf(text.data(), text.size(), "%02X", b);
+    if (ImGui::CalcTextSize(text.data()).x > room) text[0] = '\0';
+}
 } // namespace
 
 namespace Cables {
@@ -81,18 +109,6 @@ void Scope::draw(const TP4& cable) {
 //-----------------------------------------------------------------------------
 // [SECTION] Pins and controls
 //-----------------------------------------------------------------------------
-
-void Scope::draw_pins(const TP4& cable) const {
-    for (int j = 0; j < TP4::port_count; ++j) {
-        const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
-        if (!from.linked)
-            ImGui::Text("Pin %d: not linked", j + 1);
-        else if (from.owner)
-            ImGui::Text("Pin %d: %s %d, port %d", j + 1, from.owner, from.node_id, from.pin);
-        else
-            ImGui::Text("Pin %d: a pin that sends no signal", j + 1);
-    }
-}
 
 void Scope::draw_controls() {
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
@@ -155,35 +171,7 @@ void Scope::draw_conductor(int c) {
             shown = std::clamp(int(std::lround(float(shown) / std::pow(wheel_zoom, wheel))), min_ticks,
                                max_ticks);
     }
-    if (!sending) return;
-
-    // Under the plot, a line for what the marks say.
-    const ImVec2 strip = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(right - strip.x, ImGui::GetTextLineHeight()));
-    float free_from = left;
-    for (size_t i = first_mark; i < drawn_count; ++i) {
-        const Mark& m = drawn[i];
-        char text[16];
-        const float room = m.right - m.left;
-        float width = 0;
-        if (m.event.kind == Unipolar::Line_event::Kind::byte) {
-            const std::uint8_t b = m.event.byte;
-            if (b >= 0x20 && b < 0x7f)
-                std::snprintf(text, sizeof text, "0x%02X '%c'", b, char(b));
-            else
-                std::snprintf(text, sizeof text, "0x%02X", b);
-            if (ImGui::CalcTextSize(text).x > room) std::snprintf(text, sizeof text, "%02X", b);
-            width = ImGui::CalcTextSize(text).x;
-            if (width > room) continue;
-        } else {
-            std::snprintf(text, sizeof text, "framing error");
-            width = ImGui::CalcTextSize(text).x;
-        }
-        const float x = std::clamp((m.left + m.right - width) * 0.5f, left, right - width);
-        if (x < free_from) continue; // the mark before took that room
-        ImGui::RenderText(ImVec2(x, strip.y), text);
-        free_from = x + width + ImGui::GetStyle().ItemSpacing.x;
-    }
+    if (sending) label_marks(first_mark, left, right);
 }
 
 //-----------------------------------------------------------------------------
@@ -216,6 +204,25 @@ void Scope::mark(int c, const Unipolar::Line_event& e, std::int64_t first_shown,
     for (int bit = 0; bit < Unipolar::frame_bits - 2; ++bit) {
         const float left = x(from + 1 + std::uint64_t(bit));
         ImGui::RenderText(ImVec2(left + (cell - digit) * 0.5f, y), (e.byte >> bit) & 1 ? "1" : "0");
+    }
+}
+
+// Under the plot, a line for what the marks say: each centred under its mark, left out where it
+// would run into the one before.
+void Scope::label_marks(std::size_t first, float left, float right) {
+    const ImVec2 strip = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(right - strip.x, ImGui::GetTextLineHeight()));
+    float free_from = left;
+    for (std::size_t i = first; i < drawn_count; ++i) {
+        const Mark& m = drawn[i];
+        std::array<char, 16> text;
+        mark_text(m.event, m.right - m.left, text);
+        if (text[0] == '\0') continue;
+        const float width = ImGui::CalcTextSize(text.data()).x;
+        const float x = std::clamp((m.left + m.right - width) * 0.5f, left, right - width);
+        if (x < free_from) continue;
+        ImGui::RenderText(ImVec2(x, strip.y), text.data());
+        free_from = x + width + ImGui::GetStyle().ItemSpacing.x;
     }
 }
 

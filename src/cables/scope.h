@@ -58,11 +58,11 @@ private:
         std::array<std::size_t, TP4::port_count> heard_count{};
     };
     void take(const TP4& cable);
-    void draw_pins(const TP4& cable) const;
     void draw_controls();
     void draw_conductor(int c);
     // Marks `e` on the plot of conductor c, whose first cell is tick `first_shown`.
     void mark(int c, const Unipolar::Line_event& e, std::int64_t first_shown, float top, float bottom);
+    void label_marks(std::size_t first, float left, float right); // of the marks from `first` on
 
     int shown = default_ticks;
     bool hold = false;
