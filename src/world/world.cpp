@@ -66,6 +66,7 @@ std::uint64_t links_version = 0;
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
 // The cable owning each link's input pin, in the order of `links`, found again when links change.
+// Nodes are never removed, so the pointers hold.
 std::vector<const Cable*> link_cables;
 std::uint64_t link_cables_version = ~std::uint64_t(0);
 
