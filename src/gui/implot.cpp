@@ -300,6 +300,28 @@ template<bool Stairs> struct Trace {
     }
     double x(int k) const { return xstart + (first + (Stairs ? (k + 1) / 2 : k)) * xscale; }
     float y(int k) const { return value(first + (Stairs ? k / 2 : k)); }
+
+    // The first sample after i, up to `last`, whose value is not v; last + 1 when there is none.
+    // Idle lines are long runs: packed samples are compared eight at a time, without a branch.
+    int run_end(int i, int last, float v) const {
+        for (++i; i <= last;) {
+            int n = offset + i;
+            if (n >= count) n -= count;
+            const int piece = ImMin(last - i + 1, count - n); // contiguous in the ring
+            const char* p = bytes + size_t(n) * size_t(stride);
+            int k = 0;
+            if (stride == int(sizeof(float)))
+                for (const float* f = reinterpret_cast<const float*>(p); k + 8 <= piece; k += 8) {
+                    bool differs = false;
+                    for (int j = 0; j < 8; ++j) differs |= f[k + j] != v;
+                    if (differs) break;
+                }
+            for (; k < piece; ++k)
+                if (*reinterpret_cast<const float*>(p + size_t(k) * size_t(stride)) != v) return i + k;
+            i += piece;
+        }
+        return last + 1;
+    }
 };
 
 // Collects a polyline: a point on the row of the two before it, further the same way, moves the
@@ -339,10 +361,8 @@ void Reduce(Polyline& line, const ImPlotPlot& plot, const Trace<Stairs>& trace, 
     auto point = [&](int k, float v) { return ImVec2(pixel_x(k), plot.ToPixelY(v)); };
     const int n = trace.points(last);
 
-    int same = trace.first + 1;
     const float v0 = trace.value(trace.first);
-    while (same <= last && trace.value(same) == v0) ++same;
-    if (same > last) {
+    if (trace.run_end(trace.first, last, v0) > last) {
         line.add(point(0, v0));
         line.add(point(n - 1, v0));
         return;

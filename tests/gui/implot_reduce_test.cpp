@@ -45,6 +45,11 @@ std::vector<Signal> signals() {
     std::vector<float> spike(n, 0.0f);
     spike[517] = 5.0f;
     s.push_back({"single-sample spike", spike, 0});
+    std::vector<float> last(n, 0.0f), after_wrap(n, 0.0f);
+    last[n - 1] = 5.0f;
+    after_wrap[0] = 5.0f;
+    s.push_back({"a spike on the last sample", last, 0});
+    s.push_back({"a spike just after the wrap", after_wrap, 613});
     // A ramp by ring index read from the middle: the wrap is a drop from 4.995 to 0 at point 387.
     std::vector<float> ramp(n);
     for (int i = 0; i < n; ++i) ramp[size_t(i)] = float(i) * 0.005f;
