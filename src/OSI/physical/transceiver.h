@@ -50,7 +50,8 @@ struct Line_event {
 
 // The decoder and what it decoded: every byte is counted, the last `kept` are kept for display,
 // and the last `events_kept` events with the ticks they took, enough for a thousand ticks of
-// frames back to back.
+// frames back to back. The events lie apart, allocated with the receiver: a tick touches few
+// cache lines of each port, and thousands of ports must stay in the processor's caches.
 class Receiver {
 public:
     static constexpr std::size_t kept = 256;
@@ -74,9 +75,9 @@ private:
     Decoder decoder;
     std::array<std::uint8_t, kept> tail{}; // a ring: byte n sits at n % kept
     std::uint64_t received = 0;
-    std::uint64_t frame_start = 0;                // the tick of the start bit of the frame in progress
-    std::array<Line_event, events_kept> events{}; // a ring: event n sits at n % events_kept
+    std::uint64_t frame_start = 0; // the tick of the start bit of the frame in progress
     std::uint64_t events_heard = 0;
+    std::vector<Line_event> events = std::vector<Line_event>(events_kept); // event n sits at n % events_kept
 };
 
 // What uses a line from above: told of every byte its receiver decodes and of every framing error,
