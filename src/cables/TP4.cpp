@@ -1,6 +1,7 @@
 #include "cables/TP4.h"
 
 #include "OSI/physical/transceiver.h"
+#include "cables/scope.h"
 #include "gui/imnodes.h"
 #include "world/world.h"
 
@@ -14,6 +15,8 @@ TP4::TP4(int t_id)
     : conductor{Conductor(port_count), Conductor(port_count), Conductor(port_count), Conductor(port_count)},
       id(t_id) {}
 
+TP4::~TP4() = default;
+
 void TP4::init_ports() {
     add_port();
     add_port();
@@ -26,7 +29,10 @@ void TP4::add_port() {
     assert(ports.size() <= 2);
 }
 
-void TP4::inspect() {}
+void TP4::inspect() {
+    if (!scope_view) scope_view = std::make_unique<Scope>();
+    scope_view->draw(*this);
+}
 
 void TP4::draw_node() {
     ImNodes::BeginNode(id);
@@ -45,14 +51,18 @@ void TP4::draw_node() {
     ImNodes::EndNode();
 }
 
-void TP4::draw_sparklines() {
+const char* TP4::conductor_label(int c) {
     static constexpr const char* labels[conductor_count] = {
         "Conductor 1 (pin 1 sends)", "Conductor 2 (return)", "Conductor 3 (pin 2 sends)",
         "Conductor 4 (return)"};
     static_assert(sending_conductor(0) == 0 && sending_conductor(1) == 2);
+    return labels[size_t(c)];
+}
+
+void TP4::draw_sparklines() {
     for (int i = 0; i < conductor_count; ++i) {
         ImGui::PushID(i); // every sparkline has the same plot label
-        ImGui::TextUnformatted(labels[i]);
+        ImGui::TextUnformatted(conductor_label(i));
         conductor[size_t(i)].draw_graph_view();
         ImGui::PopID();
     }
@@ -92,6 +102,7 @@ void TP4::step() {
     std::array<float, port_count> level{};
     for (size_t j = 0; j < ends.size(); ++j)
         if (ends[j]) level[j] = ends[j]->next_level(tick);
+    if (level[0] > Unipolar::threshold || level[1] > Unipolar::threshold) last_high = tick;
     for (int c = 0; c < conductor_count; ++c) {
         conductor[size_t(c)].set_voltage(0, c == sending_conductor(0) ? level[0] : 0.0f);
         conductor[size_t(c)].set_voltage(1, c == sending_conductor(1) ? level[1] : 0.0f);

@@ -14,6 +14,7 @@ class Transceiver;
 }
 
 namespace Cables {
+class Scope;
 
 // Pin 1 of the cable (its first port) is end 0, pin 2 is end 1. Each end's computer port sends on
 // its own conductor; the other two conductors are the returns and stay at 0 V.
@@ -28,23 +29,26 @@ public:
     // Registers the two ports. Call once, right after the cable is owned through a shared_ptr.
     void init_ports();
 
-    void inspect() override; // draws nothing
+    void inspect() override; // the cable's scope (see scope.h)
     void draw_node() override;
     // Steps the four conductors, then drives them for this tick: one bit from each end's
     // transmitter onto its conductor, whose sample the other end's receiver takes.
     void step() override;
-    ~TP4() override = default;
+    std::uint64_t last_high_tick() const override { return last_high; }
+    ~TP4() override;
 
     // The conductor that end `end` sends on.
     static constexpr int sending_conductor(int end) { return end == 0 ? 0 : 2; }
 
-    // The four conductors' sparklines, each under a label that says which pin sends on it
-    // ("Conductor 1 (pin 1 sends)", "Conductor 2 (return)", ...), into the current window.
+    // Which pin sends on conductor c: "Conductor 1 (pin 1 sends)", "Conductor 2 (return)", ...
+    static const char* conductor_label(int c);
+    // The four conductors' sparklines, each under its label, into the current window.
     void draw_sparklines();
 
     // Read-only views, for views and tests.
     const std::vector<int>& port_ids() const { return ports; }
     int node_id() const { return id; }
+    const Scope* scope() const { return scope_view.get(); } // nullptr until first inspected
 
     std::array<Conductor, conductor_count> conductor;
 
@@ -59,6 +63,8 @@ private:
     // The transceiver linked into each pin, and the link-table version they were found at.
     std::array<Unipolar::Transceiver*, port_count> ends{};
     std::uint64_t ends_version = ~std::uint64_t(0);
+    std::uint64_t last_high = 0;
+    std::unique_ptr<Scope> scope_view; // made by the first inspection: most cables are never inspected
 };
 
 } // namespace Cables

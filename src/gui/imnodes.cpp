@@ -58,8 +58,6 @@ static const ImU32 ColOutlineHovered = IM_COL32(105, 115, 132, 255);
 static const ImU32 ColOutlineSelected = IM_COL32(46, 120, 230, 255);
 static const ImU32 ColPin = IM_COL32(70, 110, 190, 255);
 static const ImU32 ColPinHovered = IM_COL32(20, 130, 245, 255);
-static const ImU32 ColLink = IM_COL32(95, 125, 185, 255);
-static const ImU32 ColLinkHovered = IM_COL32(20, 130, 245, 255);
 static const ImU32 ColMiniMapBg = IM_COL32(250, 250, 252, 235);
 static const ImU32 ColMiniMapBorder = IM_COL32(160, 166, 178, 255);
 static const ImU32 ColMiniMapNode = IM_COL32(186, 197, 214, 255);
@@ -107,6 +105,10 @@ static ImNodesContext& Ctx() {
     return *GImNodes;
 }
 
+ImNodesStyle& ImNodes::GetStyle() {
+    return Ctx().UserStyle;
+}
+
 void ImNodesStyle::ScaleAllSizes(float scale) {
     GridSpacing = ImTrunc(GridSpacing * scale);
     NodePadding = ImTrunc(NodePadding * scale);
@@ -119,6 +121,7 @@ void ImNodesStyle::ScaleAllSizes(float scale) {
     PinHoverRadius *= scale;
     LinkThickness *= scale;
     LinkHoveredThickness *= scale;
+    LinkLiveThickness *= scale;
     LinkHoverDistance *= scale;
     LinkMinReach *= scale;
     LinkSegmentLength *= scale;
@@ -347,7 +350,7 @@ void BeginNodeEditor() {
     ImGuiContext& g = *GImGui;
     ctx.Scope = ImNodesScope_Editor;
     ctx.Frame++;
-    ctx.Style = ImNodesStyle();
+    ctx.Style = ctx.UserStyle;
     ctx.Style.ScaleAllSizes(g.Style.FontScaleDpi);
     const ImNodesStyle& style = ctx.Style;
     ctx.Pins.resize(0);
@@ -363,6 +366,7 @@ void BeginNodeEditor() {
     ctx.CurrentNode = -1;
     ctx.RecentPins.Clear();
     ctx.RecentLinks.Clear();
+    ctx.RecentLiveLinks.Clear();
     ctx.RecentMapNodes.Clear();
 
     const ImVec2 size = ImMax(ImGui::GetContentRegionAvail(), ImVec2(1.0f, 1.0f));
@@ -711,7 +715,7 @@ void EndOutputAttribute() {
 
 namespace ImNodes {
 
-void Link(int id, int start_attribute_id, int end_attribute_id) {
+void Link(int id, int start_attribute_id, int end_attribute_id, ImNodesLinkFlags flags) {
     IM_UNUSED(id);
     ImNodesContext& ctx = Ctx();
     IM_ASSERT((ctx.Scope & ImNodesScope_Editor) && "Link: call it between BeginNodeEditor and EndNodeEditor");
@@ -741,13 +745,23 @@ void Link(int id, int start_attribute_id, int end_attribute_id) {
                                                                   GImGui->Style.CurveTessellationTol);
         hovered = ctx.HoveredLinkFound = ImLengthSqr(closest - mouse) <= distance * distance;
     }
-    const bool lit =
-        hovered || (ctx.SelectedNode >= 0 && (out.Node == ctx.SelectedNode || in.Node == ctx.SelectedNode));
-    if (!lit && ctx.RecentLinks.SeenOrAdd(ImVec4(out.Pos.x, out.Pos.y, in.Pos.x, in.Pos.y))) return;
+    const bool selected =
+        ctx.SelectedNode >= 0 && (out.Node == ctx.SelectedNode || in.Node == ctx.SelectedNode);
+    const bool lit = hovered || selected;
+    const bool live = !lit && (flags & ImNodesLinkFlags_Live);
+    // A live link over a quiet one in the same place must still show: each look has its own memory.
+    ImNodesRecentShapes& recent = live ? ctx.RecentLiveLinks : ctx.RecentLinks;
+    if (!lit && recent.SeenOrAdd(ImVec4(out.Pos.x, out.Pos.y, in.Pos.x, in.Pos.y))) return;
+    const ImNodesCol col = hovered    ? ImNodesCol_LinkHovered
+                           : selected ? ImNodesCol_LinkSelected
+                           : live     ? ImNodesCol_LinkLive
+                                      : ImNodesCol_Link;
     // Whole-pixel thickness lets ImGui draw anti-aliased lines from its texture, at half the vertices.
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, 0);
-    ctx.DrawList->AddBezierCubic(out.Pos, cp1, cp2, in.Pos, lit ? ColLinkHovered : ColLink,
-                                 hovered ? style.LinkHoveredThickness : style.LinkThickness,
+    ctx.DrawList->AddBezierCubic(out.Pos, cp1, cp2, in.Pos, style.Colors[col],
+                                 hovered ? style.LinkHoveredThickness
+                                 : live  ? style.LinkLiveThickness
+                                         : style.LinkThickness,
                                  CurveSegments(style, out.Pos, cp1, cp2, in.Pos));
 }
 
@@ -894,8 +908,8 @@ static void DrawDraggedLink(ImNodesContext& ctx) {
     ImVec2 cp1, cp2;
     LinkCurve(ctx.Style, out, in, &cp1, &cp2);
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, ctx.ForegroundChannel);
-    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ColLinkHovered, ctx.Style.LinkThickness,
-                                 CurveSegments(ctx.Style, out, cp1, cp2, in));
+    ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ctx.Style.Colors[ImNodesCol_LinkHovered],
+                                 ctx.Style.LinkThickness, CurveSegments(ctx.Style, out, cp1, cp2, in));
 }
 
 namespace ImNodes {

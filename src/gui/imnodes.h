@@ -16,7 +16,59 @@
 //   DestroyContext()
 #pragma once
 
+#include "imgui.h"
+
 struct ImNodesContext;
+
+enum ImNodesCol_ {
+    ImNodesCol_Link,
+    ImNodesCol_LinkHovered,
+    ImNodesCol_LinkSelected, // a link of the selected node
+    ImNodesCol_LinkLive,     // a link drawn with ImNodesLinkFlags_Live
+    ImNodesCol_COUNT
+};
+typedef int ImNodesCol;
+
+enum ImNodesLinkFlags_ {
+    ImNodesLinkFlags_None = 0,
+    ImNodesLinkFlags_Live = 1 << 0 // accent colour and thickness, unless hovered or selected
+};
+typedef int ImNodesLinkFlags;
+
+// Sizes in pixels. The defaults are for a content scale of 1; each BeginNodeEditor takes a copy scaled
+// by the GUI's DPI scale (ImGuiStyle::FontScaleDpi), so that at 2x a pin is as easy to hit as at 1x.
+// The colours suit Dear ImGui's light style.
+struct ImNodesStyle {
+    float GridSpacing = 32.0f;
+    float NodePadding = 8.0f; // between the node outline and its content
+    float NodeCornerRounding = 4.0f;
+    float NodeBorderThickness = 1.0f; // twice that when selected
+    float PinCircleRadius = 4.5f;
+    float PinHoveredGrowth = 1.5f; // added to the radius of a lit pin
+    float PinLineThickness = 1.5f; // outline of the hollow shapes
+    float PinOverhang = 6.5f;      // how far a drawn pin reaches out of its node
+    float PinHoverRadius = 8.0f;   // how far from a pin's centre the mouse still takes it
+    float LinkThickness = 2.0f;    // whole pixels at 1x and 2x: ImGui draws those from its texture
+    float LinkHoveredThickness = 3.0f;
+    float LinkLiveThickness = 3.0f;
+    float LinkHoverDistance = 6.0f;  // how far from a link the mouse still hovers it
+    float LinkMinReach = 40.0f;      // shortest reach of a link's control points out of its pins
+    float LinkSegmentLength = 16.0f; // rough length of one straight piece of a drawn link
+    float MiniMapMargin = 8.0f;      // between the minimap and the editor's edges
+    float MiniMapPadding = 4.0f;     // between the minimap's edge and the nodes fitted into it
+    float MiniMapRounding = 3.0f;
+    float MiniMapViewThickness = 1.5f;
+    float InitialOriginGap = 16.0f; // between the minimap and a fresh editor's origin
+    ImU32 Colors[ImNodesCol_COUNT] = {
+        IM_COL32(95, 125, 185, 255), // ImNodesCol_Link
+        IM_COL32(20, 130, 245, 255), // ImNodesCol_LinkHovered
+        IM_COL32(20, 130, 245, 255), // ImNodesCol_LinkSelected
+        IM_COL32(240, 140, 30, 255), // ImNodesCol_LinkLive
+    };
+
+    // Lengths that lay things out are truncated to whole pixels, as ImGuiStyle::ScaleAllSizes does.
+    void ScaleAllSizes(float scale);
+};
 
 enum ImNodesPinShape_ {
     ImNodesPinShape_Circle,
@@ -47,6 +99,9 @@ void DestroyContext(ImNodesContext* ctx = nullptr);
 ImNodesContext* GetCurrentContext();
 void SetCurrentContext(ImNodesContext* ctx);
 
+// The current context's style, at a content scale of 1; the next BeginNodeEditor takes it up.
+ImNodesStyle& GetStyle();
+
 // The editor fills the content region of the current ImGui window.
 void BeginNodeEditor();
 void EndNodeEditor();
@@ -67,7 +122,8 @@ void BeginOutputAttribute(int id, ImNodesPinShape shape = ImNodesPinShape_Circle
 void EndOutputAttribute();
 
 // A link from an output pin to an input pin. A link whose pins were not drawn this frame is skipped.
-void Link(int id, int start_attribute_id, int end_attribute_id);
+void Link(int id, int start_attribute_id, int end_attribute_id,
+          ImNodesLinkFlags flags = ImNodesLinkFlags_None);
 
 // A scaled view of all nodes in a corner, at most size_fraction of the editor's width and height.
 // Clicking or dragging in it moves the view.

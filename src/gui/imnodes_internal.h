@@ -105,33 +105,6 @@ enum ImNodesScope_ {
 };
 typedef int ImNodesScope;
 
-// Sizes in pixels. The defaults are for a content scale of 1; each BeginNodeEditor takes a copy scaled
-// by the GUI's DPI scale (ImGuiStyle::FontScaleDpi), so that at 2x a pin is as easy to hit as at 1x.
-struct ImNodesStyle {
-    float GridSpacing = 32.0f;
-    float NodePadding = 8.0f; // between the node outline and its content
-    float NodeCornerRounding = 4.0f;
-    float NodeBorderThickness = 1.0f; // twice that when selected
-    float PinCircleRadius = 4.5f;
-    float PinHoveredGrowth = 1.5f; // added to the radius of a lit pin
-    float PinLineThickness = 1.5f; // outline of the hollow shapes
-    float PinOverhang = 6.5f;      // how far a drawn pin reaches out of its node
-    float PinHoverRadius = 8.0f;   // how far from a pin's centre the mouse still takes it
-    float LinkThickness = 2.0f;    // whole pixels at 1x and 2x: ImGui draws those from its texture
-    float LinkHoveredThickness = 3.0f;
-    float LinkHoverDistance = 6.0f;  // how far from a link the mouse still hovers it
-    float LinkMinReach = 40.0f;      // shortest reach of a link's control points out of its pins
-    float LinkSegmentLength = 16.0f; // rough length of one straight piece of a drawn link
-    float MiniMapMargin = 8.0f;      // between the minimap and the editor's edges
-    float MiniMapPadding = 4.0f;     // between the minimap's edge and the nodes fitted into it
-    float MiniMapRounding = 3.0f;
-    float MiniMapViewThickness = 1.5f;
-    float InitialOriginGap = 16.0f; // between the minimap and a fresh editor's origin
-
-    // Lengths that lay things out are truncated to whole pixels, as ImGuiStyle::ScaleAllSizes does.
-    void ScaleAllSizes(float scale);
-};
-
 struct ImNodesContext {
     // ImVector frees its buffer without destroying the elements: each node's own vector goes first.
     ~ImNodesContext() { Nodes.clear_destruct(); }
@@ -158,7 +131,8 @@ struct ImNodesContext {
     ImVec2 MiddleStartPanning;
 
     // Current frame
-    ImNodesStyle Style; // the defaults at the GUI's scale
+    ImNodesStyle UserStyle; // as GetStyle() gives it, at a content scale of 1
+    ImNodesStyle Style;     // the user's at the GUI's scale
     ImNodesScope Scope = ImNodesScope_None;
     ImGuiWindow* Canvas = nullptr;
     ImDrawList* DrawList = nullptr;
@@ -177,7 +151,7 @@ struct ImNodesContext {
     ImVector<ImNodesPin> Pins;
     ImNodesPinMap PinMap;
     ImVector<ImVec4> LinkEnds; // grid space output and input positions of the links drawn, for the minimap
-    ImNodesRecentShapes RecentPins, RecentLinks, RecentMapNodes;
+    ImNodesRecentShapes RecentPins, RecentLinks, RecentLiveLinks, RecentMapNodes;
     ImVector<int> FrameNodes; // nodes submitted this frame, in submission order
     int ExpectedNode = -1;    // the node likely submitted next, as the order of the last frame has it
 

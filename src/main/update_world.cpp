@@ -11,6 +11,7 @@ bool tick_due(long now, long last_update_time, float sim_speed_ms) {
 }
 
 bool update_world(long last_update_time) {
+    if (World::take_step_request()) return true;
     const float sim_speed_ms = World::simulation_speed();
     return tick_due(long(clock()), last_update_time, sim_speed_ms);
 }

@@ -3,8 +3,9 @@
 
 #include <ctime>
 
-// True when the processor time used since `last_update_time` (a clock() reading), scaled by the
-// simulation speed, exceeds one millisecond. Reads the clock and the speed; changes nothing.
+// True when a tick is due: a "Step" request waits (each is taken here, one a call), or the
+// processor time used since `last_update_time` (a clock() reading), scaled by the simulation
+// speed, exceeds one millisecond.
 bool update_world(long last_update_time);
 
 // The same test on given readings: `now` and `last_update_time` in clock() units (1/1,000,000 s).

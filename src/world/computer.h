@@ -74,6 +74,7 @@ public:
     // The port `port_id` of this computer; nullptr for an id that is not one of its ports.
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
+    int node_id() const { return id; }
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;

@@ -25,6 +25,7 @@ public:
     void step() override; // forwarding happens as frames arrive; nothing waits for the switch's turn
     ~Switch() override = default;
 
+    int node_id() const { return id; }
     std::vector<int> port_ids() const; // in order of creation
     const Datalink::Address_table& table() const { return switching.table(); }
     void forget_all() { switching.forget_all(); }

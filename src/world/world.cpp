@@ -61,11 +61,16 @@ std::unordered_map<int, int> links_into;
 std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
+unsigned step_requests = 0; // presses of "Step" not yet taken
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
+// The cable owning each link's input pin, in the order of `links`, found again when links change.
+// Nodes are never removed, so the pointers hold.
+std::vector<const Cable*> link_cables;
+std::uint64_t link_cables_version = ~std::uint64_t(0);
 
 void step_nodes();
 void draw_nodes();
@@ -184,6 +189,14 @@ float World::simulation_speed() {
     return Lookup_table::simulation_speed;
 }
 
+bool World::take_step_request() {
+    unsigned& requests = Lookup_table::step_requests;
+    if (Lookup_table::simulation_speed != 0.0f) requests = 0;
+    if (requests == 0) return false;
+    --requests;
+    return true;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
@@ -227,6 +240,17 @@ World::Destination World::destination_of(int computer_port) {
     return {Destination::Kind::other, 0, 0};
 }
 
+World::Source World::source_of(int cable_port) {
+    const auto link = Lookup_table::links_into.find(cable_port);
+    if (link == Lookup_table::links_into.end()) return {};
+    const int output_pin = link->second;
+    const auto owner = owner_of_port(output_pin);
+    if (const auto computer = std::dynamic_pointer_cast<Computer>(owner))
+        return {true, output_pin, "computer", computer->node_id()};
+    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner)) return {true, output_pin, "switch", sw->node_id()};
+    return {true, output_pin, nullptr, 0};
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Windows
 //-----------------------------------------------------------------------------
@@ -240,8 +264,26 @@ void Lookup_table::draw_nodes() {
     });
 }
 
+namespace {
+constexpr std::uint64_t live_link_ticks = 30;
+}
+
+// A link is live when its cable carried a high level in the last 30 ticks, either way.
 void Lookup_table::draw_links() {
-    for (const auto& [output_pin, input_pin] : links) ImNodes::Link(output_pin, output_pin, input_pin);
+    if (link_cables_version != links_version) {
+        link_cables.clear();
+        for (const auto& link : links)
+            link_cables.push_back(dynamic_cast<const Cable*>(owner_of_port(link.second).get()));
+        link_cables_version = links_version;
+    }
+    auto cable = link_cables.begin();
+    for (const auto& [output_pin, input_pin] : links) {
+        const std::uint64_t high = *cable ? (*cable)->last_high_tick() : 0;
+        ++cable;
+        const bool live = high != 0 && ticks - high < live_link_ticks;
+        ImNodes::Link(output_pin, output_pin, input_pin,
+                      live ? ImNodesLinkFlags_Live : ImNodesLinkFlags_None);
+    }
 }
 
 namespace {
@@ -258,6 +300,9 @@ void draw_add_nodes() {
     ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);
     // Typed entry accepts any number; the tick clock needs one that is not negative (nor NaN).
     if (!(speed > 0.0f)) speed = 0.0f;
+    ImGui::BeginDisabled(speed != 0.0f);
+    if (ImGui::Button("Step")) ++Lookup_table::step_requests;
+    ImGui::EndDisabled();
     ImGui::End();
 }
 } // namespace

@@ -47,10 +47,22 @@ struct Destination {
 };
 Destination destination_of(int computer_port);
 
+// What is linked into input pin `cable_port`: an output pin, and the kind of node that owns it.
+struct Source {
+    bool linked = false;
+    int pin = 0;                 // the output pin, when linked
+    const char* owner = nullptr; // "computer" or "switch"; nullptr when the pin is no node's port
+    int node_id = 0;             // the owner's node id
+};
+Source source_of(int cable_port);
+
 // The tick entry: steps every node once, in ascending key order.
 void step();
 std::uint64_t tick_count(); // ticks begun so far
 float simulation_speed();
+// "Step" in "Add Nodes" asks for one tick per press while the speed is 0. True once for each
+// request, taken by the frame loop's tick test; at any other speed the requests lapse.
+bool take_step_request();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();

@@ -269,3 +269,21 @@ TEST(Conductor, SparklineIsOnePlotOfTheRingFromTheCurrentIndex) {
         EXPECT_EQ(point, (spike - 10 + 1000) % 1000);
     }
 }
+
+// An idle line costs the same whatever its history's length: frame, line and fill of a flat
+// sparkline come to at most 16 vertices.
+TEST(Conductor, FlatSparklineIsAtMostSixteenVertices) {
+    Conductor c(1);
+    int vertices = -1;
+    Harness::Gui gui([&] {
+        ImGui::SetNextWindowSize(ImVec2(400, 200));
+        ImGui::Begin("W");
+        const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+        c.draw_graph_view();
+        vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
+        ImGui::End();
+    });
+    gui.frame();
+    EXPECT_GT(vertices, 0);
+    EXPECT_LE(vertices, 16);
+}

@@ -93,20 +93,6 @@ TEST(TP4, DrawsTitleBarThenTwoInputPinsAndThePlaceholder) {
     EXPECT_EQ(ImNodes::GetLastNodeId(), cable->node_id());
 }
 
-TEST(TP4, InspectDrawsNothing) {
-    auto cable = place_tp4();
-    Harness::Gui gui([&] {
-        ImGui::Begin("Inspect");
-        ImGui::Text("<");
-        cable->inspect();
-        ImGui::Text(">");
-        ImGui::End();
-    });
-    gui.frame();
-    const std::string text = gui.frame_text();
-    EXPECT_NE(text.find("<\n>"), std::string::npos) << text;
-}
-
 TEST(TP4DeathTest, DrawingWithoutPortsAsserts) {
     Cables::TP4 cable(7);
     EXPECT_DEATH(draw_in_editor(cable), "ports.size\\(\\) == 2");

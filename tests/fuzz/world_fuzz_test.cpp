@@ -324,9 +324,10 @@ private:
                  1 + pick(4));
     }
 
+    // As the frame loop's tick test, on the fuzzer's own clock: a "Step" press first.
     void tick() {
         now += clock_per_frame;
-        if (tick_due(now, last_tick, World::simulation_speed())) {
+        if (World::take_step_request() || tick_due(now, last_tick, World::simulation_speed())) {
             last_tick = now;
             World::step();
             ++ticks;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -30,6 +31,7 @@ struct Scene {
     std::vector<TestNode> nodes;
     std::vector<int> order; // submission order by node id; empty means as listed
     std::vector<std::pair<int, int>> links;
+    std::vector<int> live; // output pins whose links are drawn live
     bool minimap = true;
     std::function<void()> extra; // more GUI after the editor's window
     int next_id = 1000;
@@ -77,7 +79,10 @@ struct Scene {
         else
             for (int id : order) draw_node(node(id));
         if (minimap) ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft);
-        for (auto [out, in] : links) ImNodes::Link(out, out, in);
+        for (auto [out, in] : links) {
+            const bool is_live = std::find(live.begin(), live.end(), out) != live.end();
+            ImNodes::Link(out, out, in, is_live ? ImNodesLinkFlags_Live : ImNodesLinkFlags_None);
+        }
         ImNodes::EndNodeEditor();
         ImGui::End();
         int start = 0, end = 0;
@@ -332,6 +337,80 @@ TEST_F(ImNodesTest, DuplicatePinIdsAndLinksToUndrawnPinsAreHarmless) {
     gui.drag(pin(1, 1), pin(2, 0));
     ASSERT_EQ(scene.created.size(), 1u);
     EXPECT_EQ(scene.created[0], std::make_pair(11, 0));
+}
+
+namespace {
+// The bounds of the canvas's vertices of colour `col`; empty when there are none.
+ImRect drawn_in(ImU32 col) {
+    ImRect r(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    for (const ImDrawVert& v : ImNodes::GetCurrentContext()->Canvas->DrawList->VtxBuffer)
+        if (v.col == col) r.Add(v.pos);
+    return r;
+}
+bool none(const ImRect& drawn) {
+    return drawn.Min.x > drawn.Max.x;
+}
+} // namespace
+
+// Two links of one shape, node 1's first output into node 2 (live) and its second into node 3
+// (quiet), one text line apart: the live one takes the style's live colour and thickness, unless
+// hovered or selected.
+TEST_F(ImNodesTest, LiveLinksTakeTheirStyleUnlessHoveredOrSelected) {
+    scene.add(1, 10, {11, 12});
+    scene.add(2, 20);
+    scene.add(3, 30);
+    scene.links = {{11, 20}, {12, 30}};
+    scene.live = {11};
+    gui.frame();
+    const float apart = pin(1, 2).y - pin(1, 1).y;
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0));
+    ImNodes::SetNodeGridSpacePos(3, ImVec2(300, apart));
+    const ImVec2 off_links = rect(1).Max + ImVec2(100, 300);
+    gui.mouse_move(off_links);
+    gui.frames(2);
+    const ImNodesStyle& style = ImNodes::GetStyle();
+    const ImRect live = drawn_in(style.Colors[ImNodesCol_LinkLive]);
+    const ImRect quiet = drawn_in(style.Colors[ImNodesCol_Link]);
+    ASSERT_FALSE(none(live));
+    ASSERT_FALSE(none(quiet));
+    EXPECT_NEAR(live.GetCenter().y, pin(1, 1).y + (pin(2, 0).y - pin(1, 1).y) / 2, 0.5f);
+    EXPECT_NEAR(quiet.GetCenter().y - live.GetCenter().y, apart, 0.5f) << "each colour on its own link";
+    EXPECT_NEAR(live.GetHeight() - quiet.GetHeight(), style.LinkLiveThickness - style.LinkThickness, 0.5f);
+
+    // Hovered: the hover colour, not the live one.
+    gui.mouse_move(ImLerp(pin(1, 1), pin(2, 0), 0.5f));
+    gui.frames(2);
+    EXPECT_TRUE(none(drawn_in(style.Colors[ImNodesCol_LinkLive]))) << "hovered, yet live";
+    EXPECT_NEAR(drawn_in(style.Colors[ImNodesCol_LinkHovered]).GetCenter().y, live.GetCenter().y, 0.5f);
+
+    // A user's colours: a selected node's links take its own, a live one elsewhere the live one.
+    ImNodes::GetStyle().Colors[ImNodesCol_LinkSelected] = IM_COL32(1, 2, 3, 255);
+    ImNodes::GetStyle().Colors[ImNodesCol_LinkLive] = IM_COL32(4, 5, 6, 255);
+    gui.click(title_point(2));
+    gui.mouse_move(off_links);
+    gui.frames(2);
+    EXPECT_NEAR(drawn_in(IM_COL32(1, 2, 3, 255)).GetCenter().y, live.GetCenter().y, 0.5f)
+        << "node 2 selected";
+    EXPECT_TRUE(none(drawn_in(IM_COL32(4, 5, 6, 255))));
+    scene.live = {12};
+    gui.frame();
+    EXPECT_NEAR(drawn_in(IM_COL32(4, 5, 6, 255)).GetCenter().y, quiet.GetCenter().y, 0.5f);
+}
+
+// Links drawn once per place (a stack of identical nodes) still show a live one over quiet ones.
+TEST_F(ImNodesTest, ALiveLinkShowsOverQuietOnesInTheSamePlace) {
+    scene.add(1, 10, {11});
+    scene.add(2, 20);
+    scene.add(3, 30, {31});
+    scene.add(4, 40);
+    scene.links = {{11, 20}, {31, 40}};
+    scene.live = {31};
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0));
+    ImNodes::SetNodeGridSpacePos(4, ImVec2(300, 0));
+    gui.frames(2);
+    ASSERT_EQ(pin(1, 1), pin(3, 1));
+    EXPECT_FALSE(none(drawn_in(ImNodes::GetStyle().Colors[ImNodesCol_LinkLive])));
 }
 
 //-----------------------------------------------------------------------------

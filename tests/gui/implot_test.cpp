@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -412,6 +415,131 @@ TEST(ImPlot, OnceLimitsKeepTheFirstFramesAlwaysLimitsFollow) {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Stairs
+//-----------------------------------------------------------------------------
+
+// Each value holds from its x to the next one's, and a run of equal values is one level.
+TEST(ImPlot, StairsHoldEachValueUntilTheNextX) {
+    const float values[] = {0, 5, 5, 0};
+    PlotView view;
+    view.x_min = 0, view.x_max = 4, view.y_min = 0, view.y_max = 10;
+    view.width = 400, view.height = 100;
+    view.plot = [&] { ImPlot::PlotStairs("s", values, 4, 1, 0, ImPlotStairsFlags_Shaded); };
+    view.gui.frame();
+    const ImVector<ImVec2>& drawn = ImPlot::GetCurrentContext()->Points;
+    const ImVec2 want[] = {{0, 0}, {1, 0}, {1, 5}, {3, 5}, {3, 0}, {4, 0}};
+    ASSERT_EQ(drawn.Size, 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(view.to_plot(drawn[i]).x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(view.to_plot(drawn[i]).y, want[i].y) << i;
+    }
+    double area = 0;
+    for (const Triangle& t : view.fill()) {
+        const ImVec2 &a = t.p[0], &b = t.p[1], &d = t.p[2];
+        area += std::fabs((b.x - a.x) * (d.y - a.y) - (d.x - a.x) * (b.y - a.y)) / 2;
+    }
+    EXPECT_NEAR(area, 2 * 5, 1e-3);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Ticks and the plot area
+//-----------------------------------------------------------------------------
+
+namespace {
+// Sets the y ticks from labels that are gone before anything is drawn.
+void label_y_ticks_from_temporaries() {
+    const double values[] = {0, 5};
+    std::string texts[] = {"0 V", "5 V"};
+    const char* labels[] = {texts[0].c_str(), texts[1].c_str()};
+    ImPlot::SetupAxisTicks(ImAxis_Y1, values, 2, labels);
+    texts[0] = "gone", texts[1] = "gone";
+}
+} // namespace
+
+// Y tick labels stand left of the plot area, which gives them the room; PlotToPixels maps the
+// limits onto the area's edges.
+TEST(ImPlot, TickLabelsTakeRoomLeftOfThePlotArea) {
+    const float values[] = {1, 2};
+    ImRect frame, area;
+    ImVec2 corner_min, corner_max;
+    std::string text;
+    Harness::Gui gui([&] {
+        ImGui::Begin("W");
+        ImPlot::PushStyleVar(ImPlotStyleVar_PlotPadding, ImVec2(3, 4));
+        if (ImPlot::BeginPlot("p", ImVec2(300, 80), ImPlotFlags_CanvasOnly)) {
+            ImPlot::SetupAxesLimits(0, 10, -1, 6, ImPlotCond_Always);
+            label_y_ticks_from_temporaries();
+            ImPlot::PlotLine("l", values, 2);
+            area = ImRect(ImPlot::GetPlotPos(), ImPlot::GetPlotPos() + ImPlot::GetPlotSize());
+            corner_min = ImPlot::PlotToPixels(0, 6);
+            corner_max = ImPlot::PlotToPixels(10, -1);
+            ImPlot::EndPlot();
+            frame = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+        }
+        ImPlot::PopStyleVar();
+        ImGui::End();
+    });
+    gui.frame();
+    text = gui.frame_text();
+    EXPECT_NE(text.find("0 V"), std::string::npos) << text;
+    EXPECT_NE(text.find("5 V"), std::string::npos) << text;
+    EXPECT_EQ(text.find("gone"), std::string::npos) << text;
+    const float label = ImGui::CalcTextSize("0 V").x;
+    EXPECT_FLOAT_EQ(area.Min.x, frame.Min.x + 3 + label + ImPlot::GetCurrentContext()->Style.LabelPadding);
+    EXPECT_FLOAT_EQ(area.Max.x, frame.Max.x - 3);
+    EXPECT_FLOAT_EQ(area.Min.y, frame.Min.y + 4);
+    EXPECT_FLOAT_EQ(area.Max.y, frame.Max.y - 4);
+    EXPECT_FLOAT_EQ(corner_min.x, area.Min.x);
+    EXPECT_FLOAT_EQ(corner_min.y, area.Min.y);
+    EXPECT_FLOAT_EQ(corner_max.x, area.Max.x);
+    EXPECT_FLOAT_EQ(corner_max.y, area.Max.y);
+}
+
+// Evenly spread ticks give a grid line each, on the pixel column of its x; NoGridLines drops them.
+TEST(ImPlot, TicksDrawGridLinesUnlessTheAxisHidesThem) {
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        const float values[] = {1, 1};
+        ImRect area;
+        Harness::Gui gui([&] {
+            ImGui::Begin("W");
+            ImPlot::PushStyleVar(ImPlotStyleVar_PlotPadding, ImVec2(0, 0));
+            if (ImPlot::BeginPlot("p", ImVec2(200, 50), ImPlotFlags_CanvasOnly)) {
+                ImPlot::SetupAxes(nullptr, nullptr, hidden ? ImPlotAxisFlags_NoGridLines : 0,
+                                  ImPlotAxisFlags_NoDecorations);
+                ImPlot::SetupAxesLimits(0, 10, 0, 2, ImPlotCond_Always);
+                ImPlot::SetupAxisTicks(ImAxis_X1, 0, 10, 11);
+                ImPlot::SetNextLineStyle(ImVec4(1, 0, 0, 1));
+                ImPlot::PlotLine("l", values, 2);
+                area = ImRect(ImPlot::GetPlotPos(), ImPlot::GetPlotPos() + ImPlot::GetPlotSize());
+                ImPlot::EndPlot();
+            }
+            ImPlot::PopStyleVar();
+            ImGui::End();
+        });
+        gui.frame();
+        const ImU32 grid = ImGui::GetColorU32(ImGuiCol_Text, ImPlot::GetCurrentContext()->Style.GridAlpha);
+        std::vector<int> near_tick(11, 0);
+        int stray = 0;
+        for (const ImDrawVert& v : ImGui::FindWindowByName("W")->DrawList->VtxBuffer) {
+            if (v.col != grid) continue;
+            const float tick = (v.pos.x - area.Min.x) / 20.0f; // 20 pixels a tick
+            const int nearest = int(std::lround(tick));
+            if (std::fabs(v.pos.x - (std::floor(area.Min.x + float(nearest) * 20.0f) + 0.5f)) <= 1.6f)
+                ++near_tick[size_t(std::clamp(nearest, 0, 10))];
+            else
+                ++stray;
+        }
+        EXPECT_EQ(stray, 0);
+        for (int t = 0; t <= 10; ++t)
+            if (hidden)
+                EXPECT_EQ(near_tick[size_t(t)], 0) << t;
+            else
+                EXPECT_GT(near_tick[size_t(t)], 0) << t;
+    }
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Cost
 //-----------------------------------------------------------------------------
 
@@ -436,6 +564,37 @@ TEST(ImPlot, WarmPlotsDoNotAllocate) {
                 ImPlot::EndPlot();
             }
             ImPlot::PopStyleVar();
+            ImGui::PopID();
+        }
+        allocations = ImGui::GetCurrentContext()->DebugAllocInfo.TotalAllocCount - before;
+        ImGui::End();
+    });
+    gui.frames(3);
+    EXPECT_EQ(allocations, 0);
+}
+
+// The same for plots like the cable scope's: ticks with labels, a grid line per tick and stairs
+// over random bits.
+TEST(ImPlot, WarmPlotsWithTicksAndStairsDoNotAllocate) {
+    std::vector<float> samples(1000);
+    std::mt19937 bits(3);
+    for (float& v : samples) v = bits() & 1 ? 5.0f : 0.0f;
+    int allocations = -1;
+    Harness::Gui gui([&] {
+        ImGui::Begin("W");
+        const int before = ImGui::GetCurrentContext()->DebugAllocInfo.TotalAllocCount;
+        for (int p = 0; p < 4; ++p) {
+            ImGui::PushID(p);
+            if (ImPlot::BeginPlot("##scope", ImVec2(-1, 50), ImPlotFlags_CanvasOnly)) {
+                const double volts[] = {0, 5};
+                const char* labels[] = {"0 V", "5 V"};
+                ImPlot::SetupAxesLimits(0, 60, -1, 6, ImPlotCond_Always);
+                ImPlot::SetupAxisTicks(ImAxis_Y1, volts, 2, labels);
+                ImPlot::SetupAxisTicks(ImAxis_X1, 0, 60, 61);
+                ImPlot::PlotStairs("##bits", samples.data(), 1000, 1, -940, ImPlotStairsFlags_Shaded,
+                                   p * 100);
+                ImPlot::EndPlot();
+            }
             ImGui::PopID();
         }
         allocations = ImGui::GetCurrentContext()->DebugAllocInfo.TotalAllocCount - before;
@@ -470,6 +629,26 @@ TEST(ImPlotDeathTest, CallingOrderIsChecked) {
          "Setup needs to be called after BeginPlot\\(\\) and before any items"},
         {"PlotLine outside a plot", [&] { ImPlot::PlotLine("l", values, 2); },
          "PlotLine\\(\\) needs to be called between BeginPlot\\(\\) and EndPlot\\(\\)"},
+        {"PlotStairs outside a plot", [&] { ImPlot::PlotStairs("s", values, 2); },
+         "PlotStairs\\(\\) needs to be called between BeginPlot\\(\\) and EndPlot\\(\\)"},
+        {"PlotToPixels outside a plot", [] { ImPlot::PlotToPixels(0, 0); },
+         "PlotToPixels\\(\\) needs to be called between BeginPlot\\(\\) and EndPlot\\(\\)"},
+        {"SetupAxisTicks after an item",
+         [&] {
+             if (ImPlot::BeginPlot("p")) {
+                 ImPlot::PlotLine("l", values, 2);
+                 ImPlot::SetupAxisTicks(ImAxis_X1, 0, 1, 2);
+             }
+         },
+         "Setup needs to be called after BeginPlot\\(\\) and before any items"},
+        {"SetupAxisTicks after asking for the plot area",
+         [&] {
+             if (ImPlot::BeginPlot("p")) {
+                 ImPlot::GetPlotSize();
+                 ImPlot::SetupAxisTicks(ImAxis_Y1, 0, 1, 2);
+             }
+         },
+         "Setup needs to be called after BeginPlot\\(\\) and before any items"},
         {"EndPlot without BeginPlot", [] { ImPlot::EndPlot(); }, "Mismatched BeginPlot\\(\\)/EndPlot\\(\\)"},
         {"EndPlot after a failed BeginPlot",
          [] {

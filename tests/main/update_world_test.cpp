@@ -1,7 +1,10 @@
 // The tick test, on given clock readings (units of 1/1,000,000 s), so nothing depends on wall time.
 #include "main/update_world.h"
 
+#include "world/world.h"
 #include "world/world_internal.h"
+
+#include "gui_harness.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +44,54 @@ TEST(UpdateWorld, MeasuresFromTheGivenReadingWithTheWorldsSpeed) {
     EXPECT_TRUE(update_world(now - 10'000'000L));
     World::Internal::set_simulation_speed(0.0f);
     EXPECT_FALSE(update_world(now - 10'000'000L));
+}
+
+namespace {
+// Whether the text of the item labelled `label` in "Add Nodes" was drawn at full alpha.
+bool drawn_at_full_alpha(const Harness::Gui& gui, const char* label) {
+    const ImRect rect = gui.find(label, "Add Nodes")->rect;
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text) & 0x00FFFFFF;
+    bool full = false, seen = false;
+    for (const ImDrawVert& v : ImGui::FindWindowByName("Add Nodes")->DrawList->VtxBuffer)
+        if (rect.Contains(v.pos) && (v.col & 0x00FFFFFF) == text) {
+            seen = true;
+            full = full || (v.col >> 24) == 255;
+        }
+    EXPECT_TRUE(seen) << "no text drawn for " << label;
+    return full;
+}
+} // namespace
+
+// "Step", on the line after the speed slider: at speed 0 each press is one tick, taken by the tick
+// test one a call; at any other speed the button is dimmed, a press does nothing, and a press not
+// yet taken when the speed goes up lapses.
+TEST(UpdateWorld, StepTicksOncePerPressAndOnlyAtSpeedZero) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    gui.frames(2);
+    const long later = long(clock()) + 10'000'000L; // never due by the clock
+    const ImRect slider = gui.find("Simulation Speed", "Add Nodes")->rect;
+    const ImRect step = gui.find("Step", "Add Nodes")->rect;
+    EXPECT_GT(step.Min.y, slider.Max.y);
+    EXPECT_LE(step.Min.y, slider.Max.y + ImGui::GetStyle().ItemSpacing.y);
+    EXPECT_FALSE(drawn_at_full_alpha(gui, "Step")) << "at speed 1";
+
+    World::Internal::set_simulation_speed(0.0f);
+    gui.frame();
+    EXPECT_TRUE(drawn_at_full_alpha(gui, "Step"));
+    EXPECT_FALSE(update_world(later));
+    ASSERT_TRUE(gui.click("Step", "Add Nodes"));
+    EXPECT_TRUE(update_world(later));
+    EXPECT_FALSE(update_world(later)) << "one tick per press";
+    for (int i = 0; i < 3; ++i) gui.click("Step", "Add Nodes");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(update_world(later)) << i;
+    EXPECT_FALSE(update_world(later));
+
+    gui.click("Step", "Add Nodes");
+    World::Internal::set_simulation_speed(1.0f);
+    EXPECT_FALSE(update_world(later)) << "the press lapsed";
+    gui.frame();
+    gui.click("Step", "Add Nodes");
+    EXPECT_FALSE(update_world(later)) << "a press on the dimmed button";
+    World::Internal::set_simulation_speed(0.0f);
+    EXPECT_FALSE(update_world(later));
 }

@@ -1,8 +1,10 @@
 // "World View" end to end: links dragged between real nodes, inspection by click, the cable
 // tooltip. Nodes are placed with the palette as a user would, then spread apart by dragging.
+#include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "gui/imnodes_internal.h"
 #include "gui/implot_internal.h"
+#include "world/computer.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -76,10 +78,11 @@ TEST_F(WorldEditor, ClickingANodeInspectsItClickingCanvasChangesNothing) {
     EXPECT_EQ(World::Internal::inspected_node(), World::Internal::node_at(6));
     const std::string text = gui.frame_text();
     EXPECT_EQ(text.find("No node to inspect"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Inspecting a"), std::string::npos) << text; // a TP4 shows nothing
+    EXPECT_NE(text.find("Inspecting a TP4 cable"), std::string::npos) << text;
 }
 
 TEST_F(WorldEditor, HoveringACableShowsItsFourSparklines) {
+    gui.click(ImNodes::GetNodeScreenRect(1).GetCenter()); // inspect the computer, not the cable's scope
     gui.mouse_move(ImNodes::GetNodeScreenRect(3).GetCenter());
     gui.frame();
     const std::string text = gui.frame_text();
@@ -89,8 +92,70 @@ TEST_F(WorldEditor, HoveringACableShowsItsFourSparklines) {
         at = text.find(label, at);
         ASSERT_NE(at, std::string::npos) << label << " in\n" << text;
     }
-    EXPECT_EQ(ImPlot::GetCurrentContext()->Plots.GetAliveCount(), 4); // one per conductor, each its own
+    // One plot per conductor, each its own: four plot areas inside the tooltip.
+    const ImRect tooltip = ImGui::FindWindowByName("##Tooltip_00")->Rect();
+    ImPool<ImPlotPlot>& plots = ImPlot::GetCurrentContext()->Plots;
+    int inside = 0;
+    for (int i = 0; i < plots.GetMapSize(); ++i)
+        if (const ImPlotPlot* plot = plots.TryGetMapData(i)) inside += tooltip.Contains(plot->PlotRect);
+    EXPECT_EQ(inside, 4);
 
     gui.mouse_move(ImNodes::GetNodeScreenRect(1).GetCenter()); // a computer has no tooltip
     EXPECT_EQ(gui.frame_text().find("Conductor 1"), std::string::npos);
+}
+
+namespace {
+// The bounds of what "World View"'s canvas drew in colour `col`; empty (Min beyond Max) if nothing.
+ImRect canvas_drawn_in(ImU32 col) {
+    ImRect r(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    for (const ImDrawVert& v : ImNodes::GetCurrentContext()->Canvas->DrawList->VtxBuffer)
+        if (v.col == col) r.Add(v.pos);
+    return r;
+}
+} // namespace
+
+// Port 2 into the TP4 sends one byte, 0x00: its last high level is its stop bit, in tick 10. Its
+// link is live until 30 ticks have passed without a high level; port 7 into a second, quiet TP4
+// keeps the quiet look throughout.
+TEST_F(WorldEditor, ALinkIsLiveForThirtyTicksAfterAHighLevel) {
+    gui.click(gui.find("Add port", "World View")->rect.GetCenter()); // port 7
+    gui.click("TP4");                                                // 8, pins 9 and 10, key 11
+    gui.frame();
+    const ImRect second = ImNodes::GetNodeScreenRect(8);
+    gui.drag(second.Min + ImVec2(20, 6), second.Min + ImVec2(320, 206));
+    World::add_link(2, 4);
+    World::add_link(7, 9);
+    auto computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(1));
+    const std::uint8_t zero = 0;
+    ASSERT_TRUE(computer->port(2)->transceiver().transmitter.queue({&zero, 1}));
+    gui.click(ImNodes::GetCurrentContext()->CanvasRect.Max - ImVec2(30, 30)); // no node selected
+    gui.mouse_move(ImVec2(5, 5));                                             // nor any link hovered
+    gui.frame();
+
+    const ImNodesStyle& style = ImNodes::GetStyle();
+    const ImVec2 busy_from = pin(2, true), busy_to = pin(4, false), quiet_to = pin(9, false);
+    ASSERT_GT(quiet_to.y, busy_to.y + 100);
+    for (const auto& [tick, live] :
+         std::initializer_list<std::pair<int, bool>>{{0, false}, {1, true}, {39, true}, {40, false}}) {
+        SCOPED_TRACE(tick);
+        while (World::tick_count() < std::uint64_t(tick)) World::step();
+        gui.frame();
+        const ImRect accent = canvas_drawn_in(style.Colors[ImNodesCol_LinkLive]);
+        const ImRect quiet = canvas_drawn_in(style.Colors[ImNodesCol_Link]);
+        EXPECT_EQ(accent.Min.x <= accent.Max.x, live);
+        if (live) {
+            EXPECT_NEAR(accent.Min.x, busy_from.x, 4.0f);
+            EXPECT_NEAR(accent.Max.x, busy_to.x, 4.0f);
+            EXPECT_LT(accent.Max.y, quiet_to.y - 50) << "the accent reaches the quiet link";
+        }
+        EXPECT_GT(quiet.Max.y, quiet_to.y - 4) << "the quiet link keeps its colour";
+    }
+
+    // The other way: port 7 moved into pin 2 sends, and the link into pin 1 carries that too.
+    World::add_link(7, 5);
+    ASSERT_TRUE(computer->port(7)->transceiver().transmitter.queue({&zero, 1}));
+    World::step();
+    gui.frame();
+    const ImRect accent = canvas_drawn_in(style.Colors[ImNodesCol_LinkLive]);
+    EXPECT_TRUE(accent.Contains(busy_from - ImVec2(-2, 0))) << "port 2's link is live";
 }

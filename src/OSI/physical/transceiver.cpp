@@ -34,20 +34,37 @@ void Transmitter::restart() {
 // [SECTION] Receiver
 //-----------------------------------------------------------------------------
 
-Receiver::Heard Receiver::feed(float volts) {
+Receiver::Heard Receiver::feed(float volts, std::uint64_t tick) {
     std::uint8_t byte = 0;
     const std::uint64_t errors = decoder.framing_errors();
+    const bool was_in_byte = decoder.in_byte();
     if (decoder.feed(volts, &byte)) {
         tail[received++ % kept] = byte;
+        record(Line_event::Kind::byte, tick, byte);
         return Heard::byte;
     }
-    return decoder.framing_errors() != errors ? Heard::framing_error : Heard::nothing;
+    if (!was_in_byte && decoder.in_byte()) frame_start = tick;
+    if (decoder.framing_errors() == errors) return Heard::nothing;
+    record(Line_event::Kind::framing_error, tick);
+    return Heard::framing_error;
 }
 
-Receiver::Heard Receiver::restart() {
+Receiver::Heard Receiver::restart(std::uint64_t tick) {
     const std::uint64_t errors = decoder.framing_errors();
     decoder.restart();
-    return decoder.framing_errors() != errors ? Heard::framing_error : Heard::nothing;
+    if (decoder.framing_errors() == errors) return Heard::nothing;
+    record(Line_event::Kind::framing_error, tick);
+    return Heard::framing_error;
+}
+
+void Receiver::record(Line_event::Kind kind, std::uint64_t tick, std::uint8_t byte) {
+    events[events_heard++ % events_kept] = {frame_start, std::uint8_t(tick - frame_start + 1), byte, kind};
+}
+
+std::size_t Receiver::last_events(std::span<Line_event, events_kept> out) const {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(events_heard, events_kept));
+    for (std::size_t i = 0; i < n; ++i) out[i] = events[(events_heard - n + i) % events_kept];
+    return n;
 }
 
 std::size_t Receiver::last_bytes(std::span<std::uint8_t, kept> out) const {
@@ -62,6 +79,7 @@ std::size_t Receiver::last_bytes(std::span<std::uint8_t, kept> out) const {
 
 bool Transceiver::serve(int end, std::uint64_t tick) {
     const bool continues = last_end != 0 && end == last_end && tick <= last_tick + 1;
+    if (!continues) service_start = tick;
     last_end = end;
     last_tick = tick;
     return continues;
@@ -73,7 +91,7 @@ float Transceiver::next_level(std::uint64_t tick) {
 }
 
 void Transceiver::feed(float volts, std::uint64_t tick) {
-    tell(receiver.feed(volts), tick);
+    tell(receiver.feed(volts, tick), tick);
 }
 
 void Transceiver::tell(Receiver::Heard heard, std::uint64_t tick) {
@@ -84,7 +102,7 @@ void Transceiver::tell(Receiver::Heard heard, std::uint64_t tick) {
 
 void Transceiver::restart(std::uint64_t tick) {
     transmitter.restart();
-    tell(receiver.restart(), tick);
+    tell(receiver.restart(tick), tick);
 }
 
 void Transceiver::unplug(int end, std::uint64_t tick) {

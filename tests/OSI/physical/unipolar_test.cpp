@@ -148,8 +148,9 @@ TEST(Transmitter, FullQueueRefusesTheWholeSendAndKeepsWhatItHas) {
 TEST(Receiver, KeepsTheLastBytesInOrderAndCountsAll) {
     Receiver rx;
     const int total = int(Receiver::kept) + 44;
+    std::uint64_t tick = 1;
     for (int i = 0; i < total; ++i)
-        for (const float volts : frame(std::uint8_t(i))) rx.feed(volts);
+        for (const float volts : frame(std::uint8_t(i))) rx.feed(volts, tick++);
     EXPECT_EQ(rx.bytes_received(), std::uint64_t(total));
     EXPECT_EQ(rx.last_byte(), std::uint8_t(total - 1));
     std::array<std::uint8_t, Receiver::kept> out{};
@@ -158,4 +159,89 @@ TEST(Receiver, KeepsTheLastBytesInOrderAndCountsAll) {
 
     Receiver fresh;
     EXPECT_EQ(fresh.last_bytes(out), 0u);
+}
+
+namespace {
+// Feeds `line` from tick `first`; returns the tick after the last one fed.
+std::uint64_t feed(Receiver& rx, const std::vector<float>& line, std::uint64_t first) {
+    for (const float volts : line) rx.feed(volts, first++);
+    return first;
+}
+
+std::vector<Line_event> events_of(const Receiver& rx) {
+    std::array<Line_event, Receiver::events_kept> out{};
+    return std::vector<Line_event>(out.begin(), out.begin() + long(rx.last_events(out)));
+}
+} // namespace
+
+// Each byte and each framing error comes with the ticks of its frame: from its start bit to the
+// tick it was heard, a low stop bit's or a restart's.
+TEST(Receiver, RecordsEachByteAndFramingErrorWithTheTicksOfItsFrame) {
+    using Kind = Line_event::Kind;
+    Receiver rx;
+    std::vector<float> broken = frame(0x00);
+    broken.back() = low_level;
+    std::uint64_t t = feed(rx, idle(3) + frame('A') + broken + idle(2) + frame('B'), 1000);
+    const std::vector<float> c = frame('C');
+    t = feed(rx, std::vector<float>(c.begin(), c.begin() + 4), t);
+    EXPECT_EQ(t, 1039u);
+    EXPECT_EQ(rx.restart(t), Receiver::Heard::framing_error);
+    EXPECT_EQ(rx.restart(t + 1), Receiver::Heard::nothing) << "nothing in progress";
+
+    const struct {
+        Kind kind;
+        std::uint64_t first, last;
+        std::uint8_t byte;
+    } want[] = {
+        {Kind::byte, 1003, 1012, 'A'},
+        {Kind::framing_error, 1013, 1022, 0},
+        {Kind::byte, 1025, 1034, 'B'},
+        {Kind::framing_error, 1035, 1039, 0},
+    };
+    const std::vector<Line_event> got = events_of(rx);
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].kind, want[i].kind);
+        EXPECT_EQ(got[i].first_tick, want[i].first);
+        EXPECT_EQ(got[i].last_tick(), want[i].last);
+        if (want[i].kind == Kind::byte) EXPECT_EQ(got[i].byte, want[i].byte);
+    }
+}
+
+TEST(Receiver, KeepsTheLastEventsInOrder) {
+    Receiver rx;
+    const int total = int(Receiver::events_kept) + 30;
+    std::uint64_t t = 1;
+    for (int i = 0; i < total; ++i) t = feed(rx, frame(std::uint8_t(i)), t);
+    const std::vector<Line_event> got = events_of(rx);
+    ASSERT_EQ(got.size(), Receiver::events_kept);
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].byte, std::uint8_t(30 + i)) << i;
+        ASSERT_EQ(got[i].first_tick, std::uint64_t(30 + i) * frame_bits + 1) << i;
+    }
+    EXPECT_TRUE(events_of(Receiver()).empty());
+}
+
+// A port's service by one cable pin runs on while that pin serves it tick after tick; a gap, or
+// another pin, starts a new one.
+TEST(Transceiver, ServiceStartsAgainAfterAGapOrOnAnotherPin) {
+    Transceiver port;
+    EXPECT_EQ(port.serving_end(), 0);
+    const struct {
+        int end;
+        std::uint64_t tick, since;
+        bool continues;
+    } steps[] = {
+        {7, 10, 10, false}, {7, 11, 10, true},  {7, 11, 10, true}, {7, 12, 10, true},
+        {7, 14, 14, false}, {8, 15, 15, false}, {8, 16, 15, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.tick);
+        EXPECT_EQ(port.serve(s.end, s.tick), s.continues);
+        EXPECT_EQ(port.serving_end(), s.end);
+        EXPECT_EQ(port.served_since(), s.since);
+    }
+    port.unplug(8, 17);
+    EXPECT_EQ(port.serving_end(), 0);
 }
