@@ -294,7 +294,9 @@ void draw_add_nodes() {
     if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
     ImGui::Text("Add Cables:");
     Cables::draw_cable_buttons();
+    // One line for both, so that the slider and "Step" below still fit the window's first size.
     ImGui::Text("Add Switches:");
+    ImGui::SameLine();
     if (ImGui::Button("Add Switch", ImVec2(0, 0))) add_switch();
     float& speed = Lookup_table::simulation_speed;
     ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);

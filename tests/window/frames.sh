@@ -33,7 +33,7 @@ for i in 0 1 2; do # computers A, B and C: ids 1 to 6, ports 2, 4 and 6
   wait_line "id: $((2 * i + 2))"
   move_new_node $left $((i * row))
 done
-click 58 163 # "Add Switch": id 7, ports 8, 9 and 10
+click 157 146 # "Add Switch": id 7, ports 8, 9 and 10
 wait_line "id: 7"
 for port in 8 9 10; do
   click $add_port_button
