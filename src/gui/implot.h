@@ -2,10 +2,10 @@
 // An immediate-mode plot on top of Dear ImGui, offering the part of a plotting interface that the
 // program uses: one plot at a time, fixed axes, shaded lines and stairs read from a ring buffer.
 // A plot is one ImGui item, hovered as a widget is: a frame (ImGuiCol_FrameBg) and, PlotPadding
-// inside it, the plot area that clips the lines. Titles, legends and axis labels are never drawn, so the
-// flags that hide them are accepted and change nothing; ImPlotFlags_NoFrame drops the frame. An axis has
-// ticks only where SetupAxisTicks() puts them: a grid line each, and their labels (y axis only) left of the
-// plot area, which gives them the room.
+// inside it, the plot area that clips the lines. Titles, legends and axis labels are never drawn,
+// so the flags that hide them are accepted and change nothing; ImPlotFlags_NoFrame drops the frame.
+// An axis has ticks only where SetupAxisTicks() puts them: a grid line each, and their labels (y
+// axis only) left of the plot area, which gives them the room.
 //
 // A line draws only what its pixels can show: a run of equal samples is one segment, and of the
 // points that fall on one pixel column only the lowest and the highest are kept, in their order, so
