@@ -340,6 +340,8 @@ TEST_F(ScopeView, WideTicksShowAGridAndHeldLevels) {
         } else {
             EXPECT_EQ(grid_vertices, 0);
         }
-        if (shown == 400) EXPECT_GT(in_middle, 0) << "a line through the ticks' middles";
+        if (shown == 400) {
+            EXPECT_GT(in_middle, 0) << "a line through the ticks' middles";
+        }
     }
 }

@@ -159,7 +159,7 @@ TEST(ImPlotReduction, EveryColumnSpansWhatAllSamplesSpanWithinAVertexBudget) {
             for (const Signal& signal : table) {
                 SCOPED_TRACE(testing::Message()
                              << (stairs ? "stairs, " : "line, ") << width << " px, " << signal.name);
-                ReducedPlot plot{width, stairs, &signal};
+                ReducedPlot plot{width, stairs, &signal, {}};
                 plot.gui.frame();
                 const ImVector<ImVec2>& drawn = ImPlot::GetCurrentContext()->Points;
                 const std::vector<ImVec2> reduced(drawn.begin(), drawn.end());
@@ -179,10 +179,12 @@ TEST(ImPlotReduction, EveryColumnSpansWhatAllSamplesSpanWithinAVertexBudget) {
                 }
 
                 // Where the line starts or ends on a level column, it reaches the very end.
-                if (want.begin()->second.lo == want.begin()->second.hi)
+                if (want.begin()->second.lo == want.begin()->second.hi) {
                     EXPECT_FLOAT_EQ(reduced.front().x, all.front().x);
-                if (want.rbegin()->second.lo == want.rbegin()->second.hi)
+                }
+                if (want.rbegin()->second.lo == want.rbegin()->second.hi) {
                     EXPECT_FLOAT_EQ(reduced.back().x, all.back().x);
+                }
 
                 EXPECT_LE(plot.line_vertices, 4 * plot.columns());
                 EXPECT_LE(plot.fill_vertices, 4 * plot.columns());
@@ -195,7 +197,7 @@ TEST(ImPlotReduction, AConstantLineIsTwoPoints) {
     for (const bool stairs : {false, true})
         for (const float width : {50.0f, 296.0f, 2500.0f}) {
             SCOPED_TRACE(testing::Message() << (stairs ? "stairs, " : "line, ") << width << " px");
-            ReducedPlot plot{width, stairs, &flat};
+            ReducedPlot plot{width, stairs, &flat, {}};
             plot.gui.frame();
             const ImVector<ImVec2>& drawn = ImPlot::GetCurrentContext()->Points;
             ASSERT_EQ(drawn.Size, 2);

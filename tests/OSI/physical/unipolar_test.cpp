@@ -114,8 +114,12 @@ TEST(Transmitter, SendsQueuedBytesBackToBackThenIdles) {
     std::vector<float> line;
     for (int t = 0; t < 2 * frame_bits + 3; ++t) {
         line.push_back(tx.next_level());
-        if (t == frame_bits - 2) EXPECT_EQ(tx.waiting(), 2u) << "a byte on the line still waits";
-        if (t == frame_bits - 1) EXPECT_EQ(tx.waiting(), 1u) << "sent once its stop bit is out";
+        if (t == frame_bits - 2) {
+            EXPECT_EQ(tx.waiting(), 2u) << "a byte on the line still waits";
+        }
+        if (t == frame_bits - 1) {
+            EXPECT_EQ(tx.waiting(), 1u) << "sent once its stop bit is out";
+        }
     }
     EXPECT_EQ(line, frame('a') + frame('b') + idle(3));
     EXPECT_EQ(tx.waiting(), 0u);
@@ -205,7 +209,9 @@ TEST(Receiver, RecordsEachByteAndFramingErrorWithTheTicksOfItsFrame) {
         EXPECT_EQ(got[i].kind, want[i].kind);
         EXPECT_EQ(got[i].first_tick, want[i].first);
         EXPECT_EQ(got[i].last_tick(), want[i].last);
-        if (want[i].kind == Kind::byte) EXPECT_EQ(got[i].byte, want[i].byte);
+        if (want[i].kind == Kind::byte) {
+            EXPECT_EQ(got[i].byte, want[i].byte);
+        }
     }
 }
 
