@@ -38,10 +38,11 @@ set(CPACK_PACKAGE_VENDOR "netsandbox developers")
 set(CPACK_PACKAGE_CONTACT "netsandbox developers <developers@netsandbox.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop sandbox for assembling a small computer network")
 set(CPACK_PACKAGE_DESCRIPTION [[
-netsandbox places computers and cables as nodes in a node editor, links
-output ports to cable pins and runs the network on a tick clock.
-Twisted-pair cables keep the voltage on each of their four conductors and
-draw its history as a sparkline.]])
+netsandbox places computers, switches and cables as nodes in a node editor,
+links output ports to cable pins and runs the network on a tick clock.
+Computers send text and addressed frames one bit per tick; switches learn
+where each address lives and forward frames there. Twisted-pair cables keep
+the voltage on each of their four conductors and show it bit by bit.]])
 # Stripped: the package is for running, the build folder keeps the debugging information.
 set(CPACK_STRIP_FILES ON)
 
