@@ -5,18 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 need_display
 
-# Where things stand, in the 1280x720 layout (see signal.sh): new nodes stand with their title at
-# (637,206), an "Add port" button below it and the first output pin at the body's right edge;
-# further pins follow a row lower each. A TP4's "RJ45" pins are on its left edge.
-add_port_button="659 227"
-node_title_x=637
-node_title_y=206
-output_pin_x=715
-output_pin_y=307
-pin_row=21
-rj45_x=619
-rj45_first_y=235
-rj45_second_y=252
+# Where the nodes go, from the place of a new node (lib.sh).
 row=150       # the computers and the cables stand this far apart, top to bottom
 left=-170     # the computers' column, from the place of a new node
 middle=30     # the cables'

@@ -24,6 +24,20 @@ case ${NETSANDBOX_IMGUI_DOCKING:-} in
   *) echo "FAIL: NETSANDBOX_IMGUI_DOCKING must be 0 or 1 (ctest sets it)" >&2; exit 1 ;;
 esac
 
+# Where a new node stands, in that layout: its title at (637,206), an "Add port" button below it
+# and its first output pin at the body's right edge, further pins a row lower each. A new TP4's
+# "RJ45" pins are on its left edge.
+add_port_button="659 227"
+node_title="637 206"
+node_title_x=637
+node_title_y=206
+output_pin_x=715
+output_pin_y=307
+pin_row=21
+rj45_x=619
+rj45_first_y=235
+rj45_second_y=252
+
 app_pid=""
 window=""
 scale=1

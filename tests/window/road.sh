@@ -19,7 +19,6 @@ expect_pin() {
 # starts at (430,34) and is 828x670; a fresh editor puts the grid origin 20% of that plus 24 px
 # in, clear of the minimap: (619,192). Nodes are padded by 8 px, so a new node's content starts
 # at (627,200).
-add_port_button="659 227"  # below the title "Node"
 output_pin_y=307           # the "Output port" line, below the 45 px body
 tp4_title="637 206"
 rj45_first_y=235

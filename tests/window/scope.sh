@@ -5,13 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 need_display
 
-# Where things stand, in the 1280x720 layout (see road.sh and signal.sh).
-add_port_button="659 227"
-output_pin_x=715
-output_pin_y=307
-node_title="637 206"
-rj45_first_y=235
-rj45_second_y=252
+# Where things stand, in the 1280x720 layout; where new nodes stand comes from lib.sh.
 down=200
 right=250
 tp4_left=$((619 + right))

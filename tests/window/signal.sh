@@ -5,14 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 need_display
 
-# Where things stand, in the 1280x720 layout (see road.sh): new nodes stand with their title at
-# (637,206), an "Add port" button below it and the output pin at the body's right edge.
-add_port_button="659 227"
-output_pin_x=715
-output_pin_y=307
-node_title="637 206"
-rj45_first_y=235
-rj45_second_y=252
+# Where new nodes stand comes from lib.sh.
 down=200   # the first computer goes this far down
 right=250  # the TP4 this far right
 tp4_left=$((619 + right))
