@@ -61,8 +61,7 @@ void Port::draw_attribute() {
 bool Port::send_frame(const Datalink::Address& to, std::span<const std::uint8_t> payload) {
     Datalink::Frame_buffer frame;
     const std::size_t length = Datalink::build_frame(to, link.address(), Datalink::type_text, payload, frame);
-    Datalink::Wire_buffer wire;
-    return link.send(std::span(wire.data(), Datalink::stuff(std::span(frame.data(), length), wire)));
+    return link.send(std::span(frame.data(), length), World::tick_count());
 }
 
 void Port::frame_received(Datalink::Interface&, std::span<const std::uint8_t> frame, std::uint64_t) {

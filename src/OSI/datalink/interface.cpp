@@ -11,18 +11,21 @@ Interface::Interface(int port_id, Frame_sink* t_sink)
 // [SECTION] Sending
 //-----------------------------------------------------------------------------
 
-bool Interface::send(std::span<const std::uint8_t> wire) {
-    if (wire.size() > Unipolar::Transmitter::capacity - waiting()) return false;
-    transceiver.transmitter.queue(wire);
-    ++sent;
-    return true;
+bool Interface::send(std::span<const std::uint8_t> frame, std::uint64_t tick) {
+    return queue(frame, tick);
 }
 
-bool Interface::forward(std::span<const std::uint8_t> wire, std::uint64_t tick) {
-    if (wire.size() > Unipolar::Transmitter::capacity - waiting()) {
-        ++dropped;
-        return false;
-    }
+bool Interface::forward(std::span<const std::uint8_t> frame, std::uint64_t tick) {
+    if (queue(frame, tick)) return true;
+    ++dropped;
+    return false;
+}
+
+// Everything goes through `held`, so that frames reach the line in the order they were handed over.
+bool Interface::queue(std::span<const std::uint8_t> frame, std::uint64_t tick) {
+    Wire_buffer buffer;
+    const std::span<const std::uint8_t> wire(buffer.data(), stuff(frame, buffer));
+    if (wire.size() > Unipolar::Transmitter::capacity - waiting()) return false;
     release(tick); // held from an earlier tick: due already, this tick's bit is not taken yet
     if (held.capacity() == 0) held.reserve(Unipolar::Transmitter::capacity);
     held.insert(held.end(), wire.begin(), wire.end());

@@ -3,6 +3,11 @@
 // Each port of a computer or a switch has one: its address, a deframer fed the bytes its receiver
 // decodes, and the way frames go out, stuffed into the transmitter's queue. Good frames go to the
 // port's owner through a Frame_sink; bad ones are only counted.
+//
+// Frames go out in ticks: one handed over with tick t starts on the line no earlier than t + 1,
+// whichever order the cables step in. An answer to a frame whose closing flag came in tick t, or a
+// frame forwarded then, is handed over with t; one handed over between ticks, with the number of
+// the last tick (World::tick_count()).
 #pragma once
 
 #include "OSI/datalink/address.h"
@@ -38,12 +43,11 @@ public:
     Unipolar::Transceiver& line() { return transceiver; }
     const Unipolar::Transceiver& line() const { return transceiver; }
 
-    // Queues a frame's wire bytes (flags and escapes included) behind what the line is sending.
-    // All of them, or nothing when they do not fit the queue. For a computer, between ticks.
-    bool send(std::span<const std::uint8_t> wire);
-    // The same for a frame forwarded in tick `tick`: it starts on the line no earlier than the
-    // tick after, whichever order the cables step in. A frame that does not fit is counted.
-    bool forward(std::span<const std::uint8_t> wire, std::uint64_t tick);
+    // Queues a whole frame (check sequence included), stuffed, behind what the line is sending.
+    // All of it, or nothing when it does not fit the queue: the sender's to handle.
+    bool send(std::span<const std::uint8_t> frame, std::uint64_t tick);
+    // The same for a frame passed on from elsewhere: one that does not fit is counted as dropped.
+    bool forward(std::span<const std::uint8_t> frame, std::uint64_t tick);
 
     std::uint64_t frames_in() const { return good_in; }      // good frames received
     std::uint64_t frames_out() const { return sent; }        // frames queued to go out
@@ -57,14 +61,15 @@ public:
     void framing_error(std::uint64_t tick) override;
 
 private:
-    void release(std::uint64_t tick); // forwarded bytes due by `tick` into the transmitter
+    bool queue(std::span<const std::uint8_t> frame, std::uint64_t tick);
+    void release(std::uint64_t tick); // held bytes due by `tick` into the transmitter
 
     int id;
     Address own;
     Frame_sink* sink;
     Unipolar::Transceiver transceiver;
     Deframer deframer;
-    std::vector<std::uint8_t> held; // forwarded in tick held_tick, not yet due; reserved once
+    std::vector<std::uint8_t> held; // handed over with tick held_tick, not yet due; reserved once
     std::uint64_t held_tick = 0;
     std::uint64_t good_in = 0, sent = 0, dropped = 0;
 };

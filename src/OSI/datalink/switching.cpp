@@ -14,15 +14,13 @@ void Switching::forward(std::size_t in, std::span<const std::uint8_t> frame, std
         view.destination() == broadcast ? std::nullopt : addresses.port_of(view.destination(), tick);
     if (known && std::size_t(*known) == in) return; // it is where it came from already
 
-    Wire_buffer wire;
-    const std::span<const std::uint8_t> bytes(wire.data(), stuff(frame, wire));
     // A learned port whose link went away floods, as a switch forgets what lay behind a dead link.
     if (known && ports[std::size_t(*known)].linked) {
-        ports[std::size_t(*known)].port->forward(bytes, tick);
+        ports[std::size_t(*known)].port->forward(frame, tick);
         return;
     }
     for (std::size_t out = 0; out < ports.size(); ++out)
-        if (out != in && ports[out].linked) ports[out].port->forward(bytes, tick);
+        if (out != in && ports[out].linked) ports[out].port->forward(frame, tick);
 }
 
 } // namespace Datalink

@@ -195,7 +195,8 @@ TEST_F(SwitchingPorts, ForgetAllFloodsWhatWasLearned) {
 }
 
 TEST_F(SwitchingPorts, FullEgressQueueDropsTheFrameForThatPortAlone) {
-    ASSERT_TRUE(ports[2]->send(Bytes(Unipolar::Transmitter::capacity - 10, 0x00)));
+    // Bytes sent as they are, as the byte view sends them, fill the queue all the same.
+    ASSERT_TRUE(ports[2]->line().transmitter.queue(Bytes(Unipolar::Transmitter::capacity - 10, 0x00)));
     const Bytes f = frame(broadcast, host(1));
     arrive(0, f, 1);
     EXPECT_EQ(ports[2]->frames_dropped(), 1u);
