@@ -7,9 +7,9 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
 #include "world/node.h"
+#include "world/port_inspector.h"
 #include "world/port_owner.h"
 
-#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,9 +19,6 @@ class Cable;
 
 class Port final : public Datalink::Frame_sink {
 public:
-    static constexpr int text_field_bytes = 255;
-    static constexpr int payload_field_bytes = 255;
-
     explicit Port(int t_id);
     void draw_attribute(); // the port as an output pin labelled "Output port"
     // Where the port leads, its send fields and what it received, into the current window.
@@ -42,24 +39,12 @@ public:
                         std::uint64_t tick) override;
 
 private:
-    void send();
-    void send_typed_frame();
-    void inspect_bytes();
-    void inspect_frames();
-    void copy_frames() const; // the kept frames' lines, onto the clipboard
-
     int id;
     Cable* cable = nullptr; // the attached cable; recording a link leaves it empty
     Datalink::Interface link;
     Datalink::Station frames;
-    // The inspector's fields and what became of their last send.
-    std::array<char, text_field_bytes + 1> text{};
-    bool send_refused = false;
-    std::uint64_t shown_received = 0; // the receive view scrolls to the end when this changes
-    std::array<char, 32> to_field{};
-    std::array<char, payload_field_bytes + 1> payload_field{};
-    enum class Frame_status { none, sent, not_an_address, refused } frame_status = Frame_status::none;
-    std::uint64_t shown_frames = 0; // likewise for the frame view
+    Port_inspector::Bytes_section bytes_view;
+    Port_inspector::Frames_section frames_view;
 };
 
 class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {

@@ -1,6 +1,7 @@
 #include "world/switch.h"
 
 #include "gui/imnodes.h"
+#include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
 
@@ -69,7 +70,7 @@ void Switch::inspect() {
     ImGui::Text("Inspecting a switch");
     for (const auto& port : ports) {
         ImGui::Separator();
-        Port_view::text_destination(port->port_id());
+        Port_inspector::destination(port->port_id());
         ImGui::Text("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
                     (unsigned long long)port->frames_in(), (unsigned long long)port->frames_out(),
                     (unsigned long long)port->frames_dropped(), (unsigned long long)port->bad_frames());

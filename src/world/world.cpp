@@ -247,7 +247,8 @@ World::Source World::source_of(int cable_port) {
     const auto owner = owner_of_port(output_pin);
     if (const auto computer = std::dynamic_pointer_cast<Computer>(owner))
         return {true, output_pin, "computer", computer->node_id()};
-    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner)) return {true, output_pin, "switch", sw->node_id()};
+    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner))
+        return {true, output_pin, "switch", sw->node_id()};
     return {true, output_pin, nullptr, 0};
 }
 

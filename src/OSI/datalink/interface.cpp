@@ -21,6 +21,13 @@ bool Interface::forward(std::span<const std::uint8_t> frame, std::uint64_t tick)
     return false;
 }
 
+bool Interface::send_frame(const Address& to, std::uint16_t type, std::span<const std::uint8_t> payload,
+                           std::uint64_t tick) {
+    Frame_buffer frame;
+    const std::size_t length = build_frame(to, own, type, payload, frame);
+    return send(std::span(frame.data(), length), tick);
+}
+
 // Everything goes through `held`, so that frames reach the line in the order they were handed over.
 bool Interface::queue(std::span<const std::uint8_t> frame, std::uint64_t tick) {
     Wire_buffer buffer;

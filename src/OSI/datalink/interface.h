@@ -48,6 +48,9 @@ public:
     bool send(std::span<const std::uint8_t> frame, std::uint64_t tick);
     // The same for a frame passed on from elsewhere: one that does not fit is counted as dropped.
     bool forward(std::span<const std::uint8_t> frame, std::uint64_t tick);
+    // Builds a frame from this port's address and sends it. At most max_payload bytes.
+    bool send_frame(const Address& to, std::uint16_t type, std::span<const std::uint8_t> payload,
+                    std::uint64_t tick);
 
     std::uint64_t frames_in() const { return good_in; }      // good frames received
     std::uint64_t frames_out() const { return sent; }        // frames queued to go out
