@@ -1,0 +1,51 @@
+// echo_probe.h: one echo request out at a time, and what became of it.
+//
+// The core of a ping, and of a trace route (which sends its requests with growing times to live):
+// a request goes out with 32 bytes of data; it is settled by the echo reply with its identifier
+// and sequence, by `timeout` ticks without one, or by ARP giving up on its next hop. The round
+// trip runs from the tick the request was handed to the stack to the tick the reply's closing
+// flag arrived.
+#pragma once
+
+#include "OSI/network/address.h"
+#include "OSI/network/host.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace Network {
+class Echo_probe {
+public:
+    static constexpr std::uint64_t timeout = 100'000;
+    static constexpr std::size_t data_bytes = 32;
+
+    struct Outcome {
+        enum class Kind : std::uint8_t { reply, timed_out, unreachable } kind = Kind::reply;
+        std::uint16_t sequence = 0;
+        Address from;         // of a reply
+        std::uint8_t ttl = 0; // of a reply
+        std::uint64_t round_trip = 0;
+    };
+
+    // Sends request `sequence` to `to`, forgetting one still out. Unless the host refuses it at
+    // once (Host::Sent::no_route), it is out until settled.
+    Host::Sent send(Host& host, Address to, std::uint16_t identifier, std::uint16_t sequence,
+                    std::uint8_t ttl, std::uint64_t tick);
+    bool out() const { return waiting; }
+    void cancel() { waiting = false; }
+
+    // The host's events; each gives the outcome when it settles the request out.
+    std::optional<Outcome> timers(std::uint64_t tick);
+    std::optional<Outcome> icmp(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t tick);
+    std::optional<Outcome> gave_up(std::span<const std::uint8_t> datagram);
+
+private:
+    std::optional<Outcome> settle(Outcome o);
+
+    bool waiting = false;
+    std::uint16_t identifier = 0, sequence = 0;
+    std::uint64_t sent_at = 0;
+};
+} // namespace Network

@@ -1,0 +1,268 @@
+// host.cpp: the host stack.
+//
+// Index of this file:
+// [SECTION] Addresses
+// [SECTION] Timers
+// [SECTION] Receiving
+// [SECTION] Sending
+
+#include "OSI/network/host.h"
+
+#include "OSI/datalink/frame.h"
+#include "OSI/datalink/interface.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace Network {
+
+Host::Host(Host_user& t_user) : user(t_user) {}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Addresses
+//-----------------------------------------------------------------------------
+
+Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address> a) {
+    if (a)
+        if (const Refusal r = refusal_of(*a); r != Refusal::none) return r;
+    auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
+    if (it == all.end()) {
+        if (!a) return Refusal::none;
+        all.push_back(std::make_unique<Port>(link));
+        it = all.end() - 1;
+    }
+    Port& p = **it;
+    if (p.address == a) return Refusal::none;
+    p.address = a;
+    p.arp.clear();
+    p.waiting.clear();
+    table.connect(std::size_t(it - all.begin()), link.port_id(),
+                  a ? std::optional<Subnet>(a->subnet()) : std::nullopt);
+    return Refusal::none;
+}
+
+Refusal Host::set_gateway(std::optional<Address> gateway) {
+    if (gateway)
+        if (const Refusal r = next_hop_refusal(*gateway); r != Refusal::none) return r;
+    constexpr Subnet default_route{};
+    if (gateway)
+        table.add(default_route, *gateway);
+    else
+        table.remove(default_route);
+    gateway_address = gateway;
+    return Refusal::none;
+}
+
+const Host::Port* Host::port(const Datalink::Interface& link) const {
+    for (const auto& p : all)
+        if (p->link == &link) return p.get();
+    return nullptr;
+}
+
+bool Host::has_address() const {
+    return std::any_of(all.begin(), all.end(), [](const auto& p) { return p->address.has_value(); });
+}
+
+bool Host::is_own(Address a) const {
+    return std::any_of(all.begin(), all.end(),
+                       [&](const auto& p) { return p->address && p->address->address == a; });
+}
+
+bool Host::is_for_host(Address a) const {
+    if (a == limited_broadcast) return true;
+    for (const auto& p : all) {
+        if (!p->address) continue;
+        const Subnet s = p->address->subnet();
+        if (p->address->address == a || (s.has_broadcast() && s.broadcast() == a)) return true;
+    }
+    return false;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Timers
+//-----------------------------------------------------------------------------
+
+void Host::step(std::uint64_t tick) {
+    advance(tick);
+}
+
+void Host::advance(std::uint64_t tick) {
+    if (tick == advanced) return;
+    advanced = tick;
+    for (const auto& port : all) {
+        Port& p = *port;
+        if (!p.address) continue;
+        p.waiting.run(
+            tick,
+            [&](Address next_hop) {
+                send_arp(p, Arp::Operation::request, Datalink::broadcast, next_hop, tick);
+            },
+            [&](std::span<const std::uint8_t> datagram) {
+                ++p.counters.unresolved;
+                user.gave_up(datagram, tick);
+            });
+    }
+    user.timers(tick);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Receiving
+//-----------------------------------------------------------------------------
+
+void Host::frame_received(Datalink::Interface& link, std::span<const std::uint8_t> frame,
+                          std::uint64_t tick) {
+    advance(tick);
+    const auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
+    if (it == all.end() || !(*it)->address) return;
+    const Datalink::Frame_view view(frame);
+    if (view.type() == Arp::frame_type) arp_received(**it, view.payload(), tick);
+    if (view.type() == Ipv4::frame_type) ipv4_received(std::size_t(it - all.begin()), view.payload(), tick);
+}
+
+// RFC 826: a sender already known is refreshed; when the target is this port, the sender is
+// entered, and a request answered. Whatever waited for the sender goes out behind the answer.
+void Host::arp_received(Port& p, std::span<const std::uint8_t> bytes, std::uint64_t tick) {
+    const std::optional<Arp::Packet> packet = Arp::decode(bytes);
+    if (!packet) {
+        ++p.counters.bad;
+        return;
+    }
+    const Port_address own = *p.address;
+    const bool usable = packet->sender != own.address && next_hop_refusal(packet->sender) == Refusal::none &&
+                        !Datalink::is_group(packet->sender_hardware);
+    bool known = usable && p.arp.refresh(packet->sender, packet->sender_hardware, tick);
+    if (packet->target == own.address) {
+        if (usable && !known) {
+            p.arp.write(packet->sender, packet->sender_hardware, tick);
+            known = true;
+        }
+        if (usable && packet->operation == Arp::Operation::request)
+            send_arp(p, Arp::Operation::reply, packet->sender_hardware, packet->sender, tick);
+    }
+    if (!known) return;
+    p.waiting.release(packet->sender, [&](std::span<const std::uint8_t> datagram) {
+        send_frame(p, packet->sender_hardware, Ipv4::frame_type, datagram, tick);
+    });
+}
+
+void Host::ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick) {
+    Port& p = *all[index];
+    const Ipv4::Decoded d = Ipv4::decode(bytes);
+    if (d.verdict == Ipv4::Verdict::fragment) ++p.counters.fragments;
+    if (Ipv4::is_bad(d.verdict)) ++p.counters.bad;
+    if (d.verdict != Ipv4::Verdict::ok) return;
+    ++p.counters.datagrams_in;
+    if (!is_for_host(d.header.destination)) {
+        ++p.counters.for_others;
+        user.not_for_host(index, d, tick);
+        return;
+    }
+    if (d.header.protocol == Ipv4::Protocol::icmp) icmp_received(p, d, tick);
+    if (d.header.protocol == Ipv4::Protocol::udp) udp_received(p, d, tick);
+}
+
+// Echo requests to one of this host's addresses are answered with their identifier, sequence and
+// data; to a broadcast address, or from an address no answer can go to, they are not.
+void Host::icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
+    const Icmp::Decoded m = Icmp::decode(d.payload);
+    if (m.verdict != Icmp::Verdict::ok) {
+        ++p.counters.bad;
+        return;
+    }
+    if (m.message.type != Icmp::Type::echo_request) {
+        user.icmp_received(d.header, m.message, tick);
+        return;
+    }
+    if (!is_own(d.header.destination) || next_hop_refusal(d.header.source) != Refusal::none) return;
+    const Icmp::Message reply{Icmp::Type::echo_reply, 0, m.message.rest, m.message.body};
+    send_icmp(d.header.source, reply, tick, Ipv4::default_ttl, d.header.destination);
+}
+
+void Host::udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
+    const Udp::Decoded u = Udp::decode(d.payload, d.header.source, d.header.destination);
+    if (u.verdict != Udp::Verdict::ok) {
+        ++p.counters.bad;
+        return;
+    }
+    user.udp_received(d.header, u.datagram, tick);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Sending
+//-----------------------------------------------------------------------------
+
+// 255.255.255.255 leaves by the port with an address of the lowest id; every other destination
+// goes the routing table's way.
+std::optional<Host::Route> Host::route(Address to) {
+    Port* out = nullptr;
+    Address next_hop = to;
+    if (to == limited_broadcast) {
+        for (const auto& p : all)
+            if (p->address && (!out || p->link->port_id() < out->link->port_id())) out = p.get();
+    } else if (const auto way = table.way_out(to)) {
+        out = all[way->port].get();
+        next_hop = way->next_hop;
+    }
+    if (!out) return std::nullopt;
+    return Route{out, next_hop, out->address->address};
+}
+
+Host::Sent Host::send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick, std::uint8_t ttl,
+                           std::optional<Address> source) {
+    const std::optional<Route> r = route(to);
+    if (!r) return Sent::no_route;
+    Ipv4::Datagram_buffer buffer;
+    const std::size_t length = Icmp::write(m, std::span(buffer).subspan(Ipv4::header_bytes));
+    const Ipv4::Fields f{identification++, ttl, Ipv4::Protocol::icmp, source.value_or(r->source), to};
+    return transmit(*r, f, std::span(buffer.data(), Ipv4::header_bytes + length), tick);
+}
+
+Host::Sent Host::send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick) {
+    const std::optional<Route> r = route(to);
+    if (!r) return Sent::no_route;
+    Ipv4::Datagram_buffer buffer;
+    const std::size_t length = Udp::write(d, r->source, to, std::span(buffer).subspan(Ipv4::header_bytes));
+    const Ipv4::Fields f{identification++, Ipv4::default_ttl, Ipv4::Protocol::udp, r->source, to};
+    return transmit(*r, f, std::span(buffer.data(), Ipv4::header_bytes + length), tick);
+}
+
+// To a broadcast address a broadcast frame, without ARP; otherwise to the next hop's hardware
+// address, or into the queue that waits for it.
+Host::Sent Host::transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
+                          std::uint64_t tick) {
+    Ipv4::write_header(f, datagram);
+    Port& p = *r.port;
+    const Subnet subnet = p.address->subnet();
+    const bool broadcast =
+        f.destination == limited_broadcast || (subnet.has_broadcast() && f.destination == subnet.broadcast());
+    std::optional<Datalink::Address> to = broadcast ? Datalink::broadcast : p.arp.find(r.next_hop, tick);
+    if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
+    switch (p.waiting.add(r.next_hop, datagram, tick)) {
+    case Resolution_queue::Added::ask:
+        send_arp(p, Arp::Operation::request, Datalink::broadcast, r.next_hop, tick);
+        return Sent::waiting;
+    case Resolution_queue::Added::waiting:
+        return Sent::waiting;
+    case Resolution_queue::Added::dropped:
+        break;
+    }
+    ++p.counters.dropped;
+    return Sent::dropped;
+}
+
+bool Host::send_frame(Port& p, const Datalink::Address& to, std::uint16_t type,
+                      std::span<const std::uint8_t> payload, std::uint64_t tick) {
+    const bool queued = p.link->send_frame(to, type, payload, tick);
+    if (type == Ipv4::frame_type) ++(queued ? p.counters.datagrams_out : p.counters.dropped);
+    return queued;
+}
+
+// A request asks for `target` with the target hardware address zero; a reply answers the asker.
+void Host::send_arp(Port& p, Arp::Operation op, const Datalink::Address& to, Address target,
+                    std::uint64_t tick) {
+    const Arp::Packet packet{op, p.link->address(), p.address->address,
+                             op == Arp::Operation::reply ? to : Datalink::Address{}, target};
+    send_frame(p, to, Arp::frame_type, Arp::encode(packet), tick);
+}
+
+} // namespace Network

@@ -1,0 +1,143 @@
+// host.h: a node's host stack: IPv4 with ARP, ICMP echo and UDP over the ports it gives addresses.
+//
+// One stack per node, whatever the node: a computer's now, a router's too. It keeps, for every
+// port that has been given an address, that address, its ARP cache, the datagrams waiting for ARP
+// and its counts; chooses the way out of every datagram it sends (routing.h); answers ARP requests
+// and echo requests for its addresses; and passes what it does not answer itself to the node's
+// Host_user: ICMP messages, UDP datagrams, datagrams that ARP gave up on, and datagrams for other
+// hosts (a router's to forward).
+//
+// Timing: the stack's timers, and the user's, run in each tick before anything received in that
+// tick is handled (whichever comes first: the node's step or a frame), so a reply and a timer due
+// in the same tick always meet in the same order. Everything sent is handed to the port with the
+// tick it is sent in: an answer to a frame whose closing flag came in tick t starts in t + 1.
+//
+// A port's state is made when it is first given an address, a user's action; after that nothing
+// allocates.
+#pragma once
+
+#include "OSI/network/address.h"
+#include "OSI/network/arp.h"
+#include "OSI/network/arp_cache.h"
+#include "OSI/network/icmp.h"
+#include "OSI/network/ipv4.h"
+#include "OSI/network/resolution.h"
+#include "OSI/network/routing.h"
+#include "OSI/network/udp.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace Datalink {
+class Interface;
+}
+
+namespace Network {
+
+// What a node puts above its host stack.
+class Host_user {
+public:
+    // Tick `tick` begins, for the stack: the user's timers run here.
+    virtual void timers(std::uint64_t tick) = 0;
+    // A good ICMP message for this host that the stack did not answer itself (all but echo
+    // requests), and every good UDP datagram for it.
+    virtual void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t tick) = 0;
+    virtual void udp_received(const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick) = 0;
+    // A datagram dropped because ARP gave up on its next hop.
+    virtual void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) = 0;
+    // A good datagram for another host that came in on port `port` (an index into Host::ports()).
+    // A host drops it, counted; a router forwards it from here.
+    virtual void not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_t tick) = 0;
+
+protected:
+    ~Host_user() = default;
+};
+
+class Host {
+public:
+    struct Counters {
+        std::uint64_t datagrams_in = 0;  // good datagrams received, for this host or not
+        std::uint64_t for_others = 0;    // of those, for other hosts (passed to not_for_host)
+        std::uint64_t datagrams_out = 0; // queued on the line
+        std::uint64_t bad = 0;           // IPv4 headers, ICMP and UDP checksums and lengths, ARP packets
+        std::uint64_t fragments = 0;     // dropped: nothing reassembles
+        std::uint64_t dropped = 0;       // no room to wait for ARP, or a full send queue
+        std::uint64_t unresolved = 0;    // dropped when ARP gave up
+    };
+    // A port that has been given an address (it may have none now).
+    struct Port {
+        explicit Port(Datalink::Interface& l) : link(&l) {}
+        Datalink::Interface* link;
+        std::optional<Port_address> address;
+        Arp_cache arp;
+        Resolution_queue waiting;
+        Counters counters;
+    };
+
+    explicit Host(Host_user& user);
+
+    // A port's address: checked (refusal_of), then set, or cleared by nullopt. A change forgets
+    // the port's ARP cache and drops the datagrams waiting on it.
+    Refusal set_address(Datalink::Interface& link, std::optional<Port_address> a);
+    // The default route, checked (next_hop_refusal), or none.
+    Refusal set_gateway(std::optional<Address> gateway);
+    std::optional<Address> gateway() const { return gateway_address; }
+
+    const Port* port(const Datalink::Interface& link) const; // nullptr: never given an address
+    std::span<const std::unique_ptr<Port>> ports() const { return all; }
+    const Routing_table& routes() const { return table; }
+    bool has_address() const; // on any port
+
+    // A destination is for this host when it is one of its addresses, the broadcast address of one
+    // of their subnets, or 255.255.255.255.
+    bool is_own(Address a) const;
+    bool is_for_host(Address a) const;
+
+    // A frame of type IPv4 or ARP that `link` accepted; valid for the call.
+    void frame_received(Datalink::Interface& link, std::span<const std::uint8_t> frame, std::uint64_t tick);
+    void step(std::uint64_t tick); // once a tick, from the node's step
+
+    enum class Sent : std::uint8_t {
+        sent,     // on the line
+        waiting,  // for ARP
+        no_route, // refused at once: nothing was sent
+        dropped,  // no room to wait for ARP, or the send queue is full
+    };
+    // From the address of the port it leaves by, unless `source` is given (an answer's source is
+    // the address it answers for).
+    Sent send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick,
+                   std::uint8_t ttl = Ipv4::default_ttl, std::optional<Address> source = std::nullopt);
+    Sent send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick);
+
+private:
+    struct Route {
+        Port* port = nullptr;
+        Address next_hop;
+        Address source;
+    };
+    std::optional<Route> route(Address to);
+    Sent transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
+                  std::uint64_t tick);
+    bool send_frame(Port& p, const Datalink::Address& to, std::uint16_t type,
+                    std::span<const std::uint8_t> payload, std::uint64_t tick);
+    void send_arp(Port& p, Arp::Operation op, const Datalink::Address& to, Address target,
+                  std::uint64_t tick);
+
+    void advance(std::uint64_t tick); // the timers of `tick`, once
+    void arp_received(Port& p, std::span<const std::uint8_t> packet, std::uint64_t tick);
+    void ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick);
+    void icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
+    void udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
+
+    Host_user& user;
+    std::vector<std::unique_ptr<Port>> all; // in the order they were first given addresses
+    Routing_table table;
+    std::optional<Address> gateway_address;
+    std::uint16_t identification = 0;           // of the next datagram this node sends of its own
+    std::uint64_t advanced = ~std::uint64_t(0); // the last tick whose timers ran
+};
+} // namespace Network

@@ -1,0 +1,48 @@
+// icmp.h: ICMP messages (RFC 792), written and read in place.
+//
+// Every message is a type, a code, a checksum over the whole message, four bytes whose meaning
+// the type gives, and a body. An echo request or reply puts its identifier and sequence number in
+// those four bytes and its data in the body; an error message (destination unreachable, time
+// exceeded) leaves them zero and quotes the offending datagram's IP header and the first 8 bytes
+// of its data in the body.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Network::Icmp {
+constexpr std::size_t header_bytes = 8;
+
+namespace Type {
+constexpr std::uint8_t echo_reply = 0;
+constexpr std::uint8_t echo_request = 8;
+} // namespace Type
+
+struct Message {
+    std::uint8_t type = 0, code = 0;
+    std::uint32_t rest = 0; // the four bytes after the checksum
+    std::span<const std::uint8_t> body;
+};
+
+// Writes `m` with its checksum into the front of `out`, which has room for it; returns its length.
+std::size_t write(const Message& m, std::span<std::uint8_t> out);
+
+enum class Verdict : std::uint8_t { ok, too_short, bad_checksum };
+struct Decoded {
+    Verdict verdict = Verdict::too_short;
+    Message message;
+};
+Decoded decode(std::span<const std::uint8_t> bytes);
+
+// The four bytes of an echo request or reply.
+constexpr std::uint32_t echo_rest(std::uint16_t identifier, std::uint16_t sequence) {
+    return std::uint32_t(identifier) << 16 | sequence;
+}
+constexpr std::uint16_t identifier(const Message& m) {
+    return std::uint16_t(m.rest >> 16);
+}
+constexpr std::uint16_t sequence(const Message& m) {
+    return std::uint16_t(m.rest);
+}
+} // namespace Network::Icmp

@@ -1,0 +1,45 @@
+// ping.h: four echo requests to one destination, and their lines as ping prints them.
+//
+// Each request goes out when the one before was settled (echo_probe.h); a line tells how:
+// "reply from 10.0.0.2: seq=1 ttl=64 time=1234 ticks", "request timed out", "destination host
+// unreachable". After the fourth, the summary: "4 sent, 4 received, 0% loss, min/avg/max
+// 1200/1234/1260 ticks" (without the times when none came back). A destination with no route
+// gets "no route to host" and nothing is sent. Driven by the host's events, which the node passes on.
+#pragma once
+
+#include "OSI/network/echo_probe.h"
+#include "OSI/network/lines.h"
+
+#include <cstdint>
+#include <span>
+
+namespace Network {
+class Ping {
+public:
+    static constexpr std::uint16_t count = 4;
+
+    // Starts afresh (lines cleared, a ping still running forgotten), with requests carrying
+    // `identifier`.
+    void start(Host& host, Address to, std::uint16_t identifier, std::uint64_t tick);
+    bool running() const { return active; }
+    const Lines& lines() const { return text; }
+
+    // The host's events.
+    void timers(Host& host, std::uint64_t tick);
+    void icmp(Host& host, const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t tick);
+    void gave_up(Host& host, std::span<const std::uint8_t> datagram, std::uint64_t tick);
+
+private:
+    void settled(Host& host, const std::optional<Echo_probe::Outcome>& o, std::uint64_t tick);
+    void send_next(Host& host, std::uint64_t tick);
+    void summary();
+
+    Echo_probe probe;
+    Lines text;
+    bool active = false;
+    Address destination;
+    std::uint16_t identifier = 0;
+    std::uint16_t sent = 0, received = 0;
+    std::uint64_t min = 0, max = 0, total = 0; // round trips of the replies
+};
+} // namespace Network
