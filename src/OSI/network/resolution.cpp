@@ -19,8 +19,9 @@ Resolution_queue::Added Resolution_queue::add(Address next_hop, std::span<const 
     if (first) {
         hop = std::find_if(hops.begin(), hops.end(), [](const Hop& h) { return h.requests == 0; });
         if (hop == hops.end()) return Added::dropped;
+    } else if (hop->count == per_next_hop) {
+        return Added::dropped;
     }
-    if (hop->count == per_next_hop) return Added::dropped;
     const auto free = std::find_if(pool.begin(), pool.end(), [](const Slot& s) { return s.length == 0; });
     if (free == pool.end()) return Added::dropped;
 
