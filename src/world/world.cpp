@@ -62,6 +62,7 @@ std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
+bool fast_forward = false;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
@@ -189,6 +190,10 @@ float World::simulation_speed() {
     return Lookup_table::simulation_speed;
 }
 
+bool World::fast_forward() {
+    return Lookup_table::fast_forward && Lookup_table::simulation_speed > 0.0f;
+}
+
 bool World::take_step_request() {
     unsigned& requests = Lookup_table::step_requests;
     if (Lookup_table::simulation_speed != 0.0f) requests = 0;
@@ -306,6 +311,9 @@ void draw_add_nodes() {
     ImGui::BeginDisabled(speed != 0.0f);
     if (ImGui::Button("Step")) ++Lookup_table::step_requests;
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::Checkbox("Fast forward", &Lookup_table::fast_forward);
+    ImGui::Text("Tick %llu", (unsigned long long)Lookup_table::ticks);
     ImGui::End();
 }
 } // namespace
