@@ -104,8 +104,9 @@ void TP4::step() {
         if (ends[j]) level[j] = ends[j]->next_level(tick);
     if (level[0] > Unipolar::threshold || level[1] > Unipolar::threshold) last_high = tick;
     for (int c = 0; c < conductor_count; ++c) {
-        conductor[size_t(c)].set_voltage(0, c == sending_conductor(0) ? level[0] : 0.0f);
-        conductor[size_t(c)].set_voltage(1, c == sending_conductor(1) ? level[1] : 0.0f);
+        const std::array<float, port_count> at_ends = {c == sending_conductor(0) ? level[0] : 0.0f,
+                                                       c == sending_conductor(1) ? level[1] : 0.0f};
+        conductor[size_t(c)].set_voltages(at_ends);
     }
     for (int j = 0; j < port_count; ++j)
         if (ends[size_t(j)])

@@ -19,28 +19,6 @@ constexpr int graph_colour = 2; // entry of the current colormap
 Conductor::Conductor(int ports) : port_voltage(ports), DEBUG_port_voltages_set(port_voltage.size()) {}
 
 //-----------------------------------------------------------------------------
-// [SECTION] Cycle
-//-----------------------------------------------------------------------------
-
-void Conductor::step() {
-    assert((DEBUG_port_voltages_set == port_voltage.size()) &&
-           "Did not set the voltage on all conductor ports");
-    DEBUG_port_voltages_set = 0;
-    voltages_index = (voltages_index + 1) % history_length;
-    assert(voltages_index < voltages.size());
-}
-
-void Conductor::set_voltage(int port, float U) {
-    ++DEBUG_port_voltages_set; // counted before any check: an over-set conductor stays over-set
-    assert(port < port_voltage.size());
-    assert(voltages_index < voltages.size());
-    port_voltage[size_t(port)] = U;
-    float& sample = voltages[size_t(voltages_index)];
-    sample = 0.0f;
-    for (const float u : port_voltage) sample += u;
-}
-
-//-----------------------------------------------------------------------------
 // [SECTION] Reads
 //-----------------------------------------------------------------------------
 // The divisor is 3 for every conductor, whatever its port count.

@@ -120,7 +120,10 @@ int main(int, char**) {
     // Frame loop
     //-------------------------------------------------------------------------
     while (!done) {
-        if (update_world(last_step_time)) {
+        if (World::fast_forward()) {
+            run_ticks_for(std::cout, fast_forward_budget);
+            last_step_time = long(clock()); // once cleared, the clock goes on from here
+        } else if (update_world(last_step_time)) {
             last_step_time = long(clock());
             std::cout << "STEP!" << std::endl;
             World::step();

@@ -29,10 +29,10 @@ struct Place {
 };
 
 constexpr Place places[] = {
-    {"Add Nodes", ImVec2(0.01f, 0.01f), ImVec2(0.31f, 0.30f)},
+    {"Add Nodes", ImVec2(0.01f, 0.01f), ImVec2(0.31f, 0.35f)},
     {"World View", ImVec2(0.33f, 0.01f), ImVec2(0.66f, 0.98f)},
-    {"Inspect Node", ImVec2(0.01f, 0.32f), ImVec2(0.31f, 0.48f)},
-    {"My Window", ImVec2(0.01f, 0.81f), ImVec2(0.31f, 0.18f)},
+    {"Inspect Node", ImVec2(0.01f, 0.37f), ImVec2(0.31f, 0.48f)},
+    {"My Window", ImVec2(0.01f, 0.86f), ImVec2(0.31f, 0.13f)},
 };
 static_assert(std::size(places) == std::size(Window_layout::all_windows));
 

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory_resource>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -62,6 +63,7 @@ std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
+bool fast_forward = false;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
@@ -156,18 +158,47 @@ void World::set_inspect_node(int id) {
 //-----------------------------------------------------------------------------
 
 namespace Lookup_table {
-// Calls f(key, node) for every node entry in ascending key order; entries inserted meanwhile with
-// larger keys are reached too. Port entries are passed over without a copy: copying a weak
-// reference costs two atomic operations, and half the table is ports. A node entry's copy keeps
-// the node alive while f runs.
-template<class F> void for_each_node(F f) {
-    for (auto it = nodes_table.begin(); it != nodes_table.end(); ++it) {
-        if (auto* node = std::get_if<std::shared_ptr<Node>>(&it->second)) {
-            const std::shared_ptr<Node> held = *node;
-            f(it->first, *held);
-        } else if (!std::holds_alternative<std::weak_ptr<Node>>(it->second)) {
-            assert(false);
+// The node entries in key order, as plain pointers: a tick walks this instead of the map, whose
+// nodes lie apart and whose entries would each be tested and copied. Nothing is ever removed, so
+// the pointers hold; the list is made again when the table has grown.
+struct Node_list {
+    std::vector<std::pair<int, Node*>> nodes;
+    std::size_t table_size = 0; // the size of the table the list was made from
+};
+Node_list node_list;
+
+const std::vector<std::pair<int, Node*>>& current_nodes() {
+    if (node_list.table_size != nodes_table.size()) {
+        node_list.nodes.clear();
+        for (const auto& [key, entry] : nodes_table) {
+            if (const auto* node = std::get_if<std::shared_ptr<Node>>(&entry))
+                node_list.nodes.emplace_back(key, node->get());
+            else if (!std::holds_alternative<std::weak_ptr<Node>>(entry))
+                assert(false);
         }
+        node_list.table_size = nodes_table.size();
+    }
+    return node_list.nodes;
+}
+
+// Calls f(key, node) for every node entry in ascending key order; entries inserted meanwhile with
+// larger keys are reached too: once the table grows under the walk, it goes on through the map
+// from where it stands. Every node entry lives until the process ends, so a node stays alive
+// while f runs.
+template<class F> void for_each_node(F f) {
+    const std::vector<std::pair<int, Node*>>& list = current_nodes();
+    const std::size_t size = nodes_table.size();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const int key = list[i].first;
+        f(key, *list[i].second);
+        if (nodes_table.size() == size) continue;
+        for (auto it = nodes_table.upper_bound(key); it != nodes_table.end(); ++it) {
+            if (auto* node = std::get_if<std::shared_ptr<Node>>(&it->second))
+                f(it->first, **node);
+            else if (!std::holds_alternative<std::weak_ptr<Node>>(it->second))
+                assert(false);
+        }
+        return;
     }
 }
 } // namespace Lookup_table
@@ -187,6 +218,10 @@ std::uint64_t World::tick_count() {
 
 float World::simulation_speed() {
     return Lookup_table::simulation_speed;
+}
+
+bool World::fast_forward() {
+    return Lookup_table::fast_forward && Lookup_table::simulation_speed > 0.0f;
 }
 
 bool World::take_step_request() {
@@ -306,6 +341,9 @@ void draw_add_nodes() {
     ImGui::BeginDisabled(speed != 0.0f);
     if (ImGui::Button("Step")) ++Lookup_table::step_requests;
     ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::Checkbox("Fast forward", &Lookup_table::fast_forward);
+    ImGui::Text("Tick %llu", (unsigned long long)Lookup_table::ticks);
     ImGui::End();
 }
 } // namespace

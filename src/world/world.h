@@ -63,6 +63,9 @@ float simulation_speed();
 // "Step" in "Add Nodes" asks for one tick per press while the speed is 0. True once for each
 // request, taken by the frame loop's tick test; at any other speed the requests lapse.
 bool take_step_request();
+// "Fast forward" in "Add Nodes": while it is checked and the speed is above 0, the frame loop runs
+// ticks back to back for a few milliseconds a pass instead of pacing them.
+bool fast_forward();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();

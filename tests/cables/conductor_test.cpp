@@ -162,6 +162,31 @@ TEST(Conductor, SampleSumsThePortsAndReadsSubtractAThird) {
     EXPECT_EQ(c.history()[1], 9.0f);
 }
 
+// Setting every port at once is setting each in turn: the same sample, reads and counter, so that a
+// cycle ends settled, and a second set over-sets it.
+TEST(ConductorDeathTest, SettingAllPortsAtOnceIsSettingEachInTurn) {
+    for (const int ports : {1, 2, 3}) {
+        SCOPED_TRACE(ports);
+        std::vector<float> volts;
+        for (int p = 0; p < ports; ++p) volts.push_back(0.1f * float(p + 1) + 3.0f);
+        Conductor each(ports), all(ports);
+        each.step();
+        all.step();
+        for (int p = 0; p < ports; ++p) each.set_voltage(p, volts[size_t(p)]);
+        all.set_voltages(volts);
+        EXPECT_EQ(all.sample(), each.sample());
+        for (int p = 0; p < ports; ++p) EXPECT_EQ(all.voltage(p), each.voltage(p));
+        all.step();
+        all.set_voltages(volts);
+        all.set_voltages(volts);
+        EXPECT_DEATH(all.step(), not_all_set);
+    }
+    Conductor c(2);
+    c.step();
+    const std::vector<float> three = {1, 2, 3};
+    EXPECT_DEATH(c.set_voltages(three), "every conductor port at once");
+}
+
 // The divisor is 3 whatever the port count.
 TEST(Conductor, ReadsDivideByThreeForAnyPortCount) {
     for (const int ports : {1, 3, 6}) {

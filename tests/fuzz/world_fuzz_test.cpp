@@ -113,6 +113,7 @@ public:
 private:
     static constexpr int node_cap = 250;         // keeps frames quick: beyond it, aimed clicks build nothing
     static constexpr long clock_per_frame = 700; // processor time a frame is taken to cost
+    static constexpr int fast_forward_ticks = 4; // a frame's ticks in fast forward: a few, to keep runs short
     static constexpr long layout_period = 1000;
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
@@ -324,10 +325,15 @@ private:
                  1 + pick(4));
     }
 
-    // As the frame loop's tick test, on the fuzzer's own clock: a "Step" press first.
+    // As the frame loop's tick test, on the fuzzer's own clock: fast forward, or a "Step" press
+    // first. Fast forward runs a fixed number of ticks a frame, so that a seed replays.
     void tick() {
         now += clock_per_frame;
-        if (World::take_step_request() || tick_due(now, last_tick, World::simulation_speed())) {
+        if (World::fast_forward()) {
+            for (int i = 0; i < fast_forward_ticks; ++i) World::step();
+            ticks += fast_forward_ticks;
+            last_tick = now;
+        } else if (World::take_step_request() || tick_due(now, last_tick, World::simulation_speed())) {
             last_tick = now;
             World::step();
             ++ticks;

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
 
 struct TickCase {
     long elapsed;
@@ -94,4 +98,79 @@ TEST(UpdateWorld, StepTicksOncePerPressAndOnlyAtSpeedZero) {
     EXPECT_FALSE(update_world(later)) << "a press on the dimmed button";
     World::Internal::set_simulation_speed(0.0f);
     EXPECT_FALSE(update_world(later));
+}
+
+//-----------------------------------------------------------------------------
+// Fast forward
+//-----------------------------------------------------------------------------
+
+namespace {
+// Counts how often the stream it backs is flushed.
+struct Counting_buffer : std::stringbuf {
+    int flushes = 0;
+    int sync() override {
+        ++flushes;
+        return std::stringbuf::sync();
+    }
+};
+
+long lines_of(const std::string& text, const std::string& line) {
+    long n = 0;
+    for (std::size_t at = 0; (at = text.find(line + "\n", at)) != std::string::npos; at += line.size() + 1)
+        ++n;
+    return n;
+}
+} // namespace
+
+// Each tick prints its line and steps the world; the output is flushed once for the whole run, and
+// a run that finds its time used up still makes one tick.
+TEST(FastForward, TicksBackToBackForItsBudgetAndFlushesOnce) {
+    for (const auto budget : {std::chrono::steady_clock::duration::zero(),
+                              std::chrono::steady_clock::duration(std::chrono::milliseconds(3))}) {
+        Counting_buffer buffer;
+        std::ostream out(&buffer);
+        const std::uint64_t before = World::tick_count();
+        const long ticks = run_ticks_for(out, budget);
+        EXPECT_EQ(World::tick_count() - before, std::uint64_t(ticks));
+        EXPECT_EQ(lines_of(buffer.str(), "STEP!"), ticks);
+        EXPECT_EQ(buffer.str().size(), std::size_t(ticks) * 6) << "nothing but STEP! lines";
+        EXPECT_EQ(buffer.flushes, 1);
+        if (budget == std::chrono::steady_clock::duration::zero())
+            EXPECT_EQ(ticks, 1);
+        else
+            EXPECT_GT(ticks, 1);
+    }
+}
+
+// "Fast forward" on the line of "Step", after it; the tick count on the line below. Fast forward
+// runs only while it is checked and the speed is above 0, and it is no Step: it works at any speed.
+TEST(FastForward, CheckboxBesideStepAndTheTickCountBelow) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    gui.frames(2);
+    const Harness::Item* step = gui.find("Step", "Add Nodes");
+    const Harness::Item* box = gui.find("Fast forward", "Add Nodes");
+    ASSERT_TRUE(step && box);
+    EXPECT_EQ(box->rect.Min.y, step->rect.Min.y);
+    EXPECT_GT(box->rect.Min.x, step->rect.Max.x);
+    // The text the window shows, up to the next window's title.
+    const auto shows_tick_count = [&] {
+        const std::string text = gui.frame_text(), tick = "Tick " + std::to_string(World::tick_count());
+        const std::size_t at = text.find(tick);
+        return at != std::string::npos && !std::isdigit((unsigned char)text[at + tick.size()]);
+    };
+    EXPECT_TRUE(shows_tick_count());
+
+    EXPECT_FALSE(World::fast_forward());
+    ASSERT_TRUE(gui.click("Fast forward", "Add Nodes"));
+    EXPECT_TRUE(World::fast_forward());
+    World::Internal::set_simulation_speed(0.0f);
+    EXPECT_FALSE(World::fast_forward()) << "stopped at speed 0";
+    World::Internal::set_simulation_speed(2.5f);
+    EXPECT_TRUE(World::fast_forward());
+
+    World::step();
+    World::step();
+    EXPECT_TRUE(shows_tick_count());
+    ASSERT_TRUE(gui.click("Fast forward", "Add Nodes"));
+    EXPECT_FALSE(World::fast_forward());
 }

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 need_display
 
 from_x=60 # Inspect Node's title bar
-from_y=240
+from_y=276
 to_x=844 # World View's centre
 to_y=360
 world_view_tab="480 17"

@@ -33,7 +33,8 @@ cp "$ini" "$artifacts/imgui-2.ini"
 moved_x=$(($(frac_w 0.01) + $(px $dx)))
 moved_y=$(($(frac_h 0.01) + $(px $dy)))
 expect_ini "Add Nodes" Pos "$moved_x" "$moved_y" 2
-expect_ini "Add Nodes" Size "$(frac_w 0.31)" "$(frac_h 0.30)" 1
+read -r _ _ w h <<<"$(first_use_of "Add Nodes")"
+expect_ini "Add Nodes" Size "$(frac_w "$w")" "$(frac_h "$h")" 1
 expect_first_use_of "World View"
 
 # Run 3, same directory: "Add Nodes" opens where it was left, so the moved button answers at once.

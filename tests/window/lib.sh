@@ -279,10 +279,10 @@ expect_ini() {
 # main window.
 first_use_of() {
   case $1 in
-    "Add Nodes") echo 0.01 0.01 0.31 0.30 ;;
+    "Add Nodes") echo 0.01 0.01 0.31 0.35 ;;
     "World View") echo 0.33 0.01 0.66 0.98 ;;
-    "Inspect Node") echo 0.01 0.32 0.31 0.48 ;;
-    "My Window") echo 0.01 0.81 0.31 0.18 ;;
+    "Inspect Node") echo 0.01 0.37 0.31 0.48 ;;
+    "My Window") echo 0.01 0.86 0.31 0.13 ;;
     *) fail "no first-use place for \"$1\"" ;;
   esac
 }

@@ -11,12 +11,12 @@ right=250
 tp4_left=$((619 + right))
 speed_slider="150 170"
 step_button="38 193"
-text_field="180 304"
-send_button="381 304"
-ticks_slider="90 317"
+text_field="180 340"
+send_button="381 340"
+ticks_slider="90 353"
 # Conductor 1's plot in the TP4's scope, and conductor 3's.
-plot_1="60 348 384 392"
-plot_3="60 498 384 542"
+plot_1="60 384 384 428"
+plot_3="60 534 384 578"
 
 start_app
 read -r title_x title_y <<<"$node_title"

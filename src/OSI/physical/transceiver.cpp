@@ -35,6 +35,7 @@ void Transmitter::restart() {
 //-----------------------------------------------------------------------------
 
 Receiver::Heard Receiver::feed(float volts, std::uint64_t tick) {
+    if (decoder.idle() && volts <= threshold) return Heard::nothing; // most ticks of most lines
     std::uint8_t byte = 0;
     const std::uint64_t errors = decoder.framing_errors();
     const bool was_in_byte = decoder.in_byte();

@@ -36,6 +36,7 @@ public:
     void restart();
 
     bool in_byte() const { return state == State::data || state == State::stop; }
+    bool idle() const { return state == State::idle; } // a low sample then changes nothing
     std::uint64_t framing_errors() const { return errors; }
 
 private:
