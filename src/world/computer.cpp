@@ -21,14 +21,18 @@ bool Port::send_frame(const Datalink::Address& to, std::span<const std::uint8_t>
     return link.send_frame(to, Datalink::type_text, payload, World::tick_count());
 }
 
-void Port::frame_received(Datalink::Interface&, std::span<const std::uint8_t> frame, std::uint64_t) {
-    frames.take(frame);
+void Port::frame_received(Datalink::Interface&, std::span<const std::uint8_t> frame, std::uint64_t tick) {
+    if (!frames.take(frame) || !host) return;
+    const std::uint16_t type = Datalink::Frame_view(frame).type();
+    if (type == Network::Ipv4::frame_type || type == Network::Arp::frame_type)
+        host->frame_received(link, frame, tick);
 }
 
 void Port::inspect() {
     Port_inspector::destination(id);
     bytes_view.draw(link);
     frames_view.draw(link, frames);
+    if (host) network_view.draw(*host, link);
 }
 
 //-----------------------------------------------------------------------------
@@ -38,6 +42,7 @@ void Port::inspect() {
 Computer::Computer(int t_id) : id(t_id) {}
 
 void Computer::inspect() {
+    Computer_ip& services = network();
     ImGui::Text("Inspecting a computer");
     for (const auto& port : ports) {
         ImGui::Separator();
@@ -45,6 +50,8 @@ void Computer::inspect() {
         port->inspect();
         ImGui::PopID();
     }
+    ImGui::Separator();
+    services.inspect();
 }
 
 void Computer::draw_node() {
@@ -56,7 +63,17 @@ void Computer::draw_node() {
     ImNodes::EndNode();
 }
 
-void Computer::step() {}
+void Computer::step() {
+    if (ip) ip->step(World::tick_count());
+}
+
+Computer_ip& Computer::network() {
+    if (!ip) {
+        ip = std::make_unique<Computer_ip>();
+        for (const auto& port : ports) port->attach(ip->host());
+    }
+    return *ip;
+}
 
 void Computer::set_inspect_node() {}
 
@@ -81,4 +98,5 @@ std::vector<int> Computer::port_ids() const {
 void Computer::add_port() {
     const int m = World::add_port(std::weak_ptr<Computer>(shared_from_this()));
     ports.push_back(std::make_unique<Port>(m));
+    if (ip) ports.back()->attach(ip->host());
 }

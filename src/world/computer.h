@@ -1,11 +1,13 @@
 // computer.h: computer nodes and their ports.
 // Every port has a transceiver and, above it, a data-link layer: a cable linked to the port sends
 // its queued bytes and feeds its receiver, one bit per tick; the frames among the received bytes
-// are filtered by address and kept for display. The computer itself does nothing on a tick.
+// are filtered by address and kept for display. Above them the computer's network layer, once
+// made (computer_ip.h), takes the IPv4 and ARP frames its ports accept and runs its timers on a tick.
 #pragma once
 
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
+#include "world/computer_ip.h"
 #include "world/node.h"
 #include "world/port_inspector.h"
 #include "world/port_owner.h"
@@ -34,6 +36,9 @@ public:
     // nothing queued, when it does not fit the send queue. At most Datalink::max_payload bytes.
     bool send_frame(const Datalink::Address& to, std::span<const std::uint8_t> payload);
 
+    // The host stack that takes this port's IPv4 and ARP frames from now on.
+    void attach(Network::Host& stack) { host = &stack; }
+
     // Datalink::Frame_sink
     void frame_received(Datalink::Interface& port, std::span<const std::uint8_t> frame,
                         std::uint64_t tick) override;
@@ -43,8 +48,10 @@ private:
     Cable* cable = nullptr; // the attached cable; recording a link leaves it empty
     Datalink::Interface link;
     Datalink::Station frames;
+    Network::Host* host = nullptr;
     Port_inspector::Bytes_section bytes_view;
     Port_inspector::Frames_section frames_view;
+    Port_inspector::Network_section network_view;
 };
 
 class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {
@@ -52,7 +59,7 @@ public:
     explicit Computer(int t_id); // registers nothing; ports come from the node's own button
     void inspect() override;     // "Inspecting a computer", then each port's traffic
     void draw_node() override;
-    void step() override;    // a computer does nothing on a tick
+    void step() override;    // the network layer's timers, once it is made
     void set_inspect_node(); // no behaviour
     ~Computer() override = default;
 
@@ -60,6 +67,8 @@ public:
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
     int node_id() const { return id; }
+    // The network layer, made by the first call (or the first inspection).
+    Computer_ip& network();
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;
@@ -70,6 +79,7 @@ private:
     int id;
     std::string name = "PC";
     std::vector<std::unique_ptr<Port>> ports;
+    std::unique_ptr<Computer_ip> ip;
 };
 
 // Creates a computer under a new identifier, entered in the lookup table under that same key.

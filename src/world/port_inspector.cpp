@@ -5,11 +5,13 @@
 // [SECTION] Where a port leads
 // [SECTION] Bytes on the line
 // [SECTION] Frames
+// [SECTION] The network layer
 
 #include "world/port_inspector.h"
 
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
+#include "OSI/network/host.h"
 #include "world/world.h"
 
 #include "imgui.h"
@@ -27,21 +29,8 @@ namespace {
 constexpr float received_view_lines = 4.0f;
 constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
 
-// Printable ASCII as it is, every other byte as \xNN: at most four characters a byte, and the
-// terminating zero.
-constexpr std::size_t escaped_size(std::size_t bytes) {
-    return bytes * 4 + 1;
-}
-void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
-    char* p = out.data();
-    for (const std::uint8_t b : bytes) {
-        if (b >= 0x20 && b < 0x7f)
-            *p++ = char(b);
-        else
-            p += std::snprintf(p, 5, "\\x%02X", b);
-    }
-    *p = '\0';
-}
+using Port_inspector::escape;
+using Port_inspector::escaped_size;
 
 // "from 02:00:00:00:00:02 to ff:ff:ff:ff:ff:ff: Hi", as a received frame is listed.
 struct Frame_line {
@@ -68,6 +57,17 @@ template<std::size_t N> void put(std::array<char, N>& field, const Datalink::Add
 } // namespace
 
 namespace Port_inspector {
+
+void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
+    char* p = out.data();
+    for (const std::uint8_t b : bytes) {
+        if (b >= 0x20 && b < 0x7f)
+            *p++ = char(b);
+        else
+            p += std::snprintf(p, 5, "\\x%02X", b);
+    }
+    *p = '\0';
+}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Where a port leads
@@ -208,6 +208,69 @@ void Frames_section::send(Datalink::Interface& port) {
         *to, Datalink::type_text, std::span(bytes, std::strlen(payload_field.data())), World::tick_count());
     status = sent ? Status::sent : Status::refused;
     if (sent) payload_field.fill('\0'); // a refused payload stays, to be sent when there is room
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The network layer
+//-----------------------------------------------------------------------------
+
+void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+        set(host, port);
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Set")) set(host, port);
+    if (refusal[0] != '\0') ImGui::TextColored(error_colour, "%s: nothing changed", refusal.data());
+
+    const Network::Host::Port* state = host.port(port);
+    if (!state) return; // never given an address: nothing to show
+    const Network::Host::Counters& c = state->counters;
+    ImGui::Text("Datagrams: %llu in, %llu out, %llu bad, %llu fragments, %llu for other hosts",
+                (unsigned long long)c.datagrams_in, (unsigned long long)c.datagrams_out,
+                (unsigned long long)c.bad, (unsigned long long)c.fragments, (unsigned long long)c.for_others);
+    ImGui::Text("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
+                (unsigned long long)c.dropped, (unsigned long long)c.unresolved, state->waiting.waiting());
+
+    const std::uint64_t now = World::tick_count();
+    ImGui::Text("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
+    if (state->arp.size(now) == 0) return;
+    if (ImGui::BeginTable("##arp", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+        ImGui::TableSetupColumn("Address");
+        ImGui::TableSetupColumn("Hardware address");
+        ImGui::TableSetupColumn("Ticks since written");
+        ImGui::TableHeadersRow();
+        state->arp.for_each(now, [&](const Network::Arp_cache::Entry& e) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(Network::to_text(e.address).data());
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(Datalink::to_text(e.hardware).data());
+            ImGui::TableNextColumn();
+            ImGui::Text("%llu", (unsigned long long)(now - e.written));
+        });
+        ImGui::EndTable();
+    }
+}
+
+// An empty field clears the address; anything else must be a port address the host takes.
+void Network_section::set(Network::Host& host, Datalink::Interface& port) {
+    refusal = {};
+    const std::string_view typed(field.data());
+    if (typed.find_first_not_of(" \t") == std::string_view::npos) {
+        host.set_address(port, std::nullopt);
+        field.fill('\0');
+        return;
+    }
+    const Network::Typed_port_address a = Network::read_port_address(typed);
+    Network::Refusal r = a.refusal;
+    if (r == Network::Refusal::none) r = host.set_address(port, a.address);
+    if (r != Network::Refusal::none) {
+        refusal = Network::message(r, a.address.address, a.address.subnet());
+        return;
+    }
+    std::snprintf(field.data(), field.size(), "%s", Network::to_text(a.address).data());
 }
 
 } // namespace Port_inspector

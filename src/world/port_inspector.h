@@ -5,15 +5,29 @@
 // object the port owns, since nothing of the interface persists between frames otherwise.
 #pragma once
 
+#include "OSI/network/address.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace Datalink {
 class Interface;
 class Station;
 } // namespace Datalink
+namespace Network {
+class Host;
+}
 
 namespace Port_inspector {
+// Bytes as the inspector shows them: printable ASCII as it is, every other byte as \xNN. `out`
+// holds escaped_size(bytes.size()) characters, the terminating zero among them.
+constexpr std::size_t escaped_size(std::size_t bytes) {
+    return bytes * 4 + 1;
+}
+void escape(std::span<const std::uint8_t> bytes, std::span<char> out);
+
 // Where the port leads: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
 void destination(int port_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
@@ -50,5 +64,18 @@ private:
     std::array<char, payload_field_bytes + 1> payload_field{};
     enum class Status { none, sent, not_an_address, refused } status = Status::none;
     std::uint64_t shown_frames = 0; // the frame view scrolls to the end when this changes
+};
+
+// The network layer, for any node with a host stack: the port's "IPv4 address" (typed, set by
+// Return or "Set", cleared by setting an empty field), its datagram counts and its ARP cache.
+class Network_section {
+public:
+    void draw(Network::Host& host, Datalink::Interface& port);
+
+private:
+    void set(Network::Host& host, Datalink::Interface& port);
+
+    std::array<char, 32> field{};
+    Network::Message refusal{}; // of the last "Set", empty when it was taken
 };
 } // namespace Port_inspector

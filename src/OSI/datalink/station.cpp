@@ -4,7 +4,7 @@
 
 namespace Datalink {
 
-void Station::take(std::span<const std::uint8_t> frame) {
+bool Station::take(std::span<const std::uint8_t> frame) {
     const Frame_view view(frame);
     const Address source = view.source();
     if (!is_group(source)) {
@@ -22,12 +22,13 @@ void Station::take(std::span<const std::uint8_t> frame) {
     const Address to = view.destination();
     if (to != own && to != broadcast) {
         ++others_count;
-        return;
+        return false;
     }
     if (frames.empty()) frames.resize(kept);
     Kept& k = frames[accepted_count++ % kept];
     std::copy(frame.begin(), frame.end(), k.bytes.begin());
     k.length = frame.size();
+    return true;
 }
 
 } // namespace Datalink

@@ -22,7 +22,7 @@ public:
 
     explicit Station(const Address& own) : own(own) {}
 
-    void take(std::span<const std::uint8_t> frame); // a good frame
+    bool take(std::span<const std::uint8_t> frame); // a good frame; true when it is accepted
 
     std::uint64_t accepted() const { return accepted_count; }
     std::uint64_t for_others() const { return others_count; }

@@ -1,0 +1,222 @@
+// computer_ip.cpp: a computer's network layer.
+//
+// Index of this file:
+// [SECTION] Actions
+// [SECTION] What the host stack passes on
+// [SECTION] Inspection
+
+#include "world/computer_ip.h"
+
+#include "world/port_inspector.h"
+#include "world/world.h"
+
+#include "imgui.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
+constexpr float ping_view_lines = 5.0f;
+constexpr float message_view_lines = 4.0f;
+
+template<class... Args> Network::Message format(const char* f, Args... args) {
+    Network::Message m{};
+    std::snprintf(m.data(), m.size(), f, args...);
+    return m;
+}
+
+// The width that leaves room for a button labelled `label` on the same line.
+float width_beside(const char* label) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return -ImGui::CalcTextSize(label).x - style.FramePadding.x * 2 - style.ItemSpacing.x;
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
+// [SECTION] Actions
+//-----------------------------------------------------------------------------
+
+// Sending to one's own address would need a loopback this stack does not have: refused.
+Computer_ip::Destination Computer_ip::destination(std::string_view text) const {
+    const auto a = Network::parse_address(text);
+    if (!a) return {{}, Network::message(Network::Refusal::not_an_address, {})};
+    if (const Network::Refusal r = Network::destination_refusal(*a); r != Network::Refusal::none)
+        return {*a, Network::message(r, *a)};
+    if (stack.is_own(*a))
+        return {*a, format("%s is this computer's own address", Network::to_text(*a).data())};
+    return {*a, {}};
+}
+
+Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick) {
+    const Destination d = destination(to);
+    if (d.refusal[0] != '\0') return d.refusal;
+    pinger.start(stack, d.address, ++pings, tick);
+    return {};
+}
+
+// One datagram from the next ephemeral port, 49152 upwards, round again after 65535.
+Network::Message Computer_ip::send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
+                                           std::uint64_t tick) {
+    const Destination d = destination(to);
+    if (d.refusal[0] != '\0') return d.refusal;
+    if (port < 1 || port > 0xFFFF) return format("The port is a number from 1 to 65535");
+    const std::uint16_t from = next_port;
+    next_port = next_port == 0xFFFF ? first_ephemeral_port : std::uint16_t(next_port + 1);
+    switch (stack.send_udp(d.address, {from, std::uint16_t(port), text}, tick)) {
+    case Network::Host::Sent::sent:
+        return {};
+    case Network::Host::Sent::waiting:
+        return {};
+    case Network::Host::Sent::no_route:
+        return format("no route to host");
+    case Network::Host::Sent::dropped:
+        break;
+    }
+    return format("No room to send it: the message was dropped");
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] What the host stack passes on
+//-----------------------------------------------------------------------------
+
+void Computer_ip::timers(std::uint64_t tick) {
+    pinger.timers(stack, tick);
+}
+
+void Computer_ip::icmp_received(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m,
+                                std::uint64_t tick) {
+    pinger.icmp(stack, ip, m, tick);
+}
+
+void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
+                               std::uint64_t) {
+    received.take(ip, d);
+}
+
+void Computer_ip::gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) {
+    pinger.gave_up(stack, datagram, tick);
+}
+
+// A computer forwards nothing; the stack has counted it.
+void Computer_ip::not_for_host(std::size_t, const Network::Ipv4::Decoded&, std::uint64_t) {}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Inspection
+//-----------------------------------------------------------------------------
+
+void Computer_ip::inspect() {
+    ImGui::PushID("ip"); // apart from the ports' widgets of the same labels
+    inspect_gateway();
+    ImGui::Separator();
+    inspect_ping();
+    ImGui::Separator();
+    inspect_messages();
+    ImGui::PopID();
+}
+
+void Computer_ip::set_gateway() {
+    gateway_status = {};
+    const std::string_view typed(gateway_field.data());
+    if (typed.find_first_not_of(" \t") == std::string_view::npos) {
+        stack.set_gateway(std::nullopt);
+        gateway_field.fill('\0');
+        return;
+    }
+    const auto a = Network::parse_address(typed);
+    const Network::Refusal r = a ? stack.set_gateway(*a) : Network::Refusal::not_an_address;
+    if (r != Network::Refusal::none) {
+        gateway_status = Network::message(r, a.value_or(Network::Address{}));
+        return;
+    }
+    std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*a).data());
+}
+
+void Computer_ip::inspect_gateway() {
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
+                         ImGuiInputTextFlags_EnterReturnsTrue)) {
+        set_gateway();
+        ImGui::SetKeyboardFocusHere(-1);
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Set")) set_gateway();
+    if (gateway_status[0] != '\0')
+        ImGui::TextColored(error_colour, "%s: nothing changed", gateway_status.data());
+}
+
+void Computer_ip::inspect_ping() {
+    ImGui::SetNextItemWidth(width_beside("Ping"));
+    bool go = ImGui::InputTextWithHint("##ping_to", "address to ping", ping_field.data(), ping_field.size(),
+                                       ImGuiInputTextFlags_EnterReturnsTrue);
+    if (go) ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    go |= ImGui::Button("Ping");
+    if (go) ping_status = start_ping(ping_field.data(), World::tick_count());
+    if (ping_status[0] != '\0') ImGui::TextColored(error_colour, "%s", ping_status.data());
+
+    const Network::Lines& lines = pinger.lines();
+    ImGui::BeginChild("##ping", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * ping_view_lines),
+                      ImGuiChildFlags_Borders);
+    lines.for_each([](const char* line) { ImGui::TextUnformatted(line); });
+    if (shown_ping_lines != lines.count()) {
+        ImGui::SetScrollHereY(1.0f);
+        shown_ping_lines = lines.count();
+    }
+    ImGui::EndChild();
+}
+
+void Computer_ip::inspect_messages() {
+    ImGui::TextUnformatted("Messages");
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    ImGui::InputTextWithHint("To##message", "address", message_to.data(), message_to.size());
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4.0f);
+    ImGui::InputInt("Port##message", &message_port, 0, 0);
+
+    ImGui::SetNextItemWidth(width_beside("Send message"));
+    bool go = ImGui::InputText("##message_text", message_text.data(), message_text.size(),
+                               ImGuiInputTextFlags_EnterReturnsTrue);
+    if (go) ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    go |= ImGui::Button("Send message");
+    if (go) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(message_text.data());
+        const std::uint16_t from = next_port;
+        message_status =
+            send_message(message_to.data(), message_port, std::span(bytes, std::strlen(message_text.data())),
+                         World::tick_count());
+        message_sent = message_status[0] == '\0';
+        if (message_sent) {
+            message_status = format("Sent from port %u", unsigned(from));
+            message_text.fill('\0');
+        }
+    }
+    if (message_status[0] != '\0') {
+        if (message_sent)
+            ImGui::TextUnformatted(message_status.data());
+        else
+            ImGui::TextColored(error_colour, "%s", message_status.data());
+    }
+
+    std::uint64_t bad = 0;
+    for (const auto& port : stack.ports()) bad += port->counters.bad;
+    ImGui::Text("Received %llu datagrams, %llu bad packets (checksum, header); the last %zu, newest last:",
+                (unsigned long long)received.received(), (unsigned long long)bad, Network::Inbox::kept);
+    ImGui::BeginChild("##messages", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * message_view_lines),
+                      ImGuiChildFlags_Borders);
+    received.for_each([](const Network::Inbox::Message& m) {
+        std::array<char, Port_inspector::escaped_size(Network::Inbox::max_data)> text;
+        Port_inspector::escape(m.data(), text);
+        std::array<char, sizeof(Network::Address_text) + 32 + sizeof(text)> line;
+        std::snprintf(line.data(), line.size(), "from %s:%u to port %u: %s",
+                      Network::to_text(m.source).data(), unsigned(m.source_port),
+                      unsigned(m.destination_port), text.data());
+        ImGui::TextUnformatted(line.data());
+    });
+    if (shown_messages != received.received()) {
+        ImGui::SetScrollHereY(1.0f);
+        shown_messages = received.received();
+    }
+    ImGui::EndChild();
+}

@@ -1,0 +1,70 @@
+// computer_ip.h: a computer's network layer: its host stack, ping and messages, and their part of
+// "Inspect Node" ("Gateway", "Ping", "Send message" and what arrived).
+//
+// Made when the computer is first inspected, or first used so: most computers of a large world
+// never speak IP, and pay nothing for it.
+#pragma once
+
+#include "OSI/network/host.h"
+#include "OSI/network/inbox.h"
+#include "OSI/network/ping.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+class Computer_ip final : Network::Host_user {
+public:
+    static constexpr std::uint16_t first_ephemeral_port = 49152;
+    static constexpr int default_message_port = 5000;
+    static constexpr int text_field_bytes = 255;
+
+    Network::Host& host() { return stack; }
+    const Network::Ping& ping() const { return pinger; }
+    const Network::Inbox& inbox() const { return received; }
+    void step(std::uint64_t tick) { stack.step(tick); }
+
+    // What the inspector's buttons do, checked as they check it; the refusal's message, or an
+    // empty one when it was taken.
+    Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
+                                  std::uint64_t tick);
+
+    void inspect(); // the gateway, the ping and the messages, into the current window
+
+private:
+    // Network::Host_user
+    void timers(std::uint64_t tick) override;
+    void icmp_received(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m,
+                       std::uint64_t tick) override;
+    void udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
+                      std::uint64_t tick) override;
+    void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) override;
+    void not_for_host(std::size_t port, const Network::Ipv4::Decoded& d, std::uint64_t tick) override;
+
+    // A destination typed by the user, or why it cannot be one.
+    struct Destination {
+        Network::Address address;
+        Network::Message refusal{};
+    };
+    Destination destination(std::string_view text) const;
+
+    void inspect_gateway();
+    void inspect_ping();
+    void inspect_messages();
+    void set_gateway();
+
+    Network::Host stack{*this};
+    Network::Ping pinger;
+    std::uint16_t pings = 0; // the identifier of the last ping
+    Network::Inbox received;
+    std::uint16_t next_port = first_ephemeral_port;
+
+    // The inspector's fields and what their last action said.
+    std::array<char, 32> gateway_field{}, ping_field{}, message_to{};
+    int message_port = default_message_port;
+    std::array<char, text_field_bytes + 1> message_text{};
+    Network::Message gateway_status{}, ping_status{}, message_status{};
+    bool message_sent = false; // message_status tells where it went, not what was refused
+    std::uint64_t shown_ping_lines = 0, shown_messages = 0; // the views scroll to the end on news
+};
