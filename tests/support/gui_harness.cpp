@@ -218,6 +218,20 @@ void Gui::drag(ImVec2 from, ImVec2 to, ImGuiMouseButton button, int steps) {
     frame();
 }
 
+void Gui::fill(const Item& field, const char* text) {
+    click(field.rect.GetCenter());
+    key(ImGuiMod_Ctrl, true);
+    key(ImGuiKey_A, true);
+    frame();
+    key(ImGuiKey_A, false);
+    key(ImGuiMod_Ctrl, false);
+    key(ImGuiKey_Backspace, true);
+    frame();
+    key(ImGuiKey_Backspace, false);
+    type(text);
+    frame();
+}
+
 bool Gui::type_into(std::string_view label, const char* text, std::string_view window) {
     const Item* item = find(label, window);
     if (!item) return false;

@@ -75,6 +75,8 @@ public:
     // so the text shows what the press added at once.
     std::string click_text(ImVec2 pos);
     void drag(ImVec2 from, ImVec2 to, ImGuiMouseButton button = ImGuiMouseButton_Left, int steps = 4);
+    // A click into a text field, all it holds selected and deleted, then `text` typed.
+    void fill(const Item& field, const char* text);
     // Ctrl+click on a slider or drag item, then type `text` and Enter.
     bool type_into(std::string_view label, const char* text, std::string_view window = {});
 

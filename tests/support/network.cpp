@@ -48,4 +48,46 @@ std::shared_ptr<Cables::TP4> Network::cable(int pin_1, int pin_2) {
     return c;
 }
 
+void Network::inspect(const Computer& c) {
+    World::set_inspect_node(c.node_id());
+    gui.frames(2);
+}
+
+bool Network::fill_and_press(const char* field, const char* text, const char* button, std::size_t index,
+                             std::size_t button_index) {
+    const auto fields = gui.find_all(field, "Inspect Node");
+    if (index >= fields.size()) return false;
+    gui.fill(*fields[index], text);
+    const auto buttons = gui.find_all(button, "Inspect Node");
+    if (button_index >= buttons.size()) return false;
+    gui.click(buttons[button_index]->rect.GetCenter());
+    return true;
+}
+
+bool Network::set_address(const Computer& c, const char* text, std::size_t port) {
+    inspect(c);
+    return fill_and_press("IPv4 address", text, "Set", port, port);
+}
+
+bool Network::set_gateway(const Computer& c, const char* text) {
+    inspect(c);
+    return fill_and_press("Gateway", text, "Set", 0, c.port_ids().size()); // the ports' come first
+}
+
+bool Network::ping(const Computer& c, const char* to) {
+    inspect(c);
+    return fill_and_press("##ping_to", to, "Ping");
+}
+
+bool Network::send_message(const Computer& c, const char* to, const char* text, const char* port) {
+    inspect(c);
+    const Item* to_field = gui.find("To##message", "Inspect Node");
+    if (!to_field) return false;
+    gui.fill(*to_field, to);
+    const Item* port_field = gui.find("Port##message", "Inspect Node");
+    if (!port_field) return false;
+    gui.fill(*port_field, port);
+    return fill_and_press("##message_text", text, "Send message");
+}
+
 } // namespace Harness

@@ -8,8 +8,15 @@
 //   Harness::Network net(gui);
 //   auto a = net.computer(1), b = net.computer(1);
 //   net.cable(a->port_ids()[0], b->port_ids()[0]);
+//
+// The network layer is set up through "Inspect Node" as a user does it: typed into each field,
+// then "Set", "Ping" or "Send message". That needs a display tall enough for a computer's whole
+// inspector: Gui(body, Network::tall_display).
 #pragma once
 
+#include "imgui.h"
+
+#include <cstddef>
 #include <memory>
 
 class Computer;
@@ -31,8 +38,21 @@ public:
     // A new TP4 with `pin_1` linked into its first pin and `pin_2` into its second.
     static std::shared_ptr<Cables::TP4> cable(int pin_1, int pin_2);
 
+    static constexpr ImVec2 tall_display = ImVec2(1280, 2400);
+    void inspect(const Computer& c);
+    // The IPv4 address of the computer's port `port` (in order of creation), its gateway, a ping
+    // and a message, each typed into its field and sent off with its button. Inspects `c`. False
+    // when a field or button was not found.
+    bool set_address(const Computer& c, const char* text, std::size_t port = 0);
+    bool set_gateway(const Computer& c, const char* text);
+    bool ping(const Computer& c, const char* to);
+    bool send_message(const Computer& c, const char* to, const char* text, const char* port = "5000");
+
 private:
     void add_ports(int ports);
+    // Fills the `index`-th field labelled `field`, then clicks the `index`-th button `button`.
+    bool fill_and_press(const char* field, const char* text, const char* button, std::size_t index = 0,
+                        std::size_t button_index = 0);
 
     Gui& gui;
 };

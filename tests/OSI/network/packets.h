@@ -11,6 +11,7 @@
 #include "OSI/network/udp.h"
 #include "OSI/physical/unipolar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,8 +32,8 @@ inline Bytes arp_frame(Network::Arp::Operation op, const Datalink::Address& from
 // A datagram of `protocol` carrying `payload`.
 inline Bytes datagram(Network::Address source, Network::Address destination, std::uint8_t protocol,
                       const Bytes& payload, std::uint8_t ttl = 64, std::uint16_t id = 0) {
-    Bytes d(Network::Ipv4::header_bytes);
-    d.insert(d.end(), payload.begin(), payload.end());
+    Bytes d(Network::Ipv4::header_bytes + payload.size());
+    std::copy(payload.begin(), payload.end(), d.begin() + Network::Ipv4::header_bytes);
     Network::Ipv4::write_header({id, ttl, protocol, source, destination}, d);
     return d;
 }

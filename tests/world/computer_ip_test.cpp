@@ -1,0 +1,341 @@
+// Computers speaking IP through a switch, set up through their inspectors as a user does: a ping
+// with its ARP exchange frame by frame and tick by tick in every creation order, a ping nobody
+// answers, a message, and what the inspector shows and refuses.
+#include "../OSI/network/packets.h"
+
+#include "OSI/datalink/frame.h"
+#include "OSI/network/echo_probe.h"
+#include "OSI/network/resolution.h"
+#include "cables/TP4.h"
+#include "world/computer.h"
+#include "world/switch.h"
+#include "world/world.h"
+
+#include "gui_harness.h"
+#include "network.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace Packets;
+using Network::Address;
+
+namespace {
+constexpr Address a_ip = ip(10, 0, 0, 1), b_ip = ip(10, 0, 0, 2), c_ip = ip(10, 0, 0, 3);
+
+// A frame a computer's port accepted, and the tick its closing flag arrived in, counted from a start.
+struct Heard {
+    long tick;
+    Bytes frame;
+    bool operator==(const Heard&) const = default;
+    friend void PrintTo(const Heard& h, std::ostream* os) {
+        *os << "tick " << h.tick << ":";
+        for (const std::uint8_t b : h.frame) *os << ' ' << std::hex << int(b) << std::dec;
+    }
+};
+
+// Ticks `frame` takes on a line.
+long ticks_of(const Bytes& frame) {
+    Datalink::Wire_buffer wire;
+    return long(Datalink::stuff(frame, wire)) * Unipolar::frame_bits;
+}
+
+Bytes echo(std::uint8_t type, Address from, Address to, std::uint16_t seq, std::uint16_t id) {
+    Bytes data;
+    for (int i = 0; i < 32; ++i) data.push_back(std::uint8_t('a' + i % 23));
+    return datagram(from, to, Network::Ipv4::Protocol::icmp,
+                    icmp({type, 0, Network::Icmp::echo_rest(1, seq), data}), 64, id);
+}
+
+struct Addressed : testing::Test {
+    Harness::Gui gui{[] { World::draw_gui(); }, Harness::Network::tall_display};
+    Harness::Network net{gui};
+
+    static Port& port(const std::shared_ptr<Computer>& c) { return *c->port(c->port_ids()[0]); }
+    static Datalink::Address hw(const std::shared_ptr<Computer>& c) {
+        return Datalink::port_address(c->port_ids()[0]);
+    }
+    static std::vector<std::string> ping_lines(const std::shared_ptr<Computer>& c) {
+        std::vector<std::string> lines;
+        c->network().ping().lines().for_each([&](const char* l) { lines.emplace_back(l); });
+        return lines;
+    }
+    // Every frame each computer accepts from now on, with its tick counted from now, until `ticks`
+    // have passed.
+    static void listen(const std::vector<std::shared_ptr<Computer>>& all, long ticks,
+                       std::vector<std::vector<Heard>>& heard) {
+        const std::uint64_t start = World::tick_count();
+        heard.resize(all.size());
+        std::vector<std::uint64_t> seen(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) seen[i] = port(all[i]).station().accepted();
+        for (long t = 1; t <= ticks; ++t) {
+            World::step();
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                const Datalink::Station& s = port(all[i]).station();
+                if (s.accepted() == seen[i]) continue;
+                seen[i] = s.accepted();
+                Bytes last;
+                s.for_each_kept(
+                    [&](const Datalink::Frame_view& f) { last.assign(f.bytes().begin(), f.bytes().end()); });
+                heard[i].push_back({long(World::tick_count() - start), last});
+            }
+        }
+    }
+};
+
+// A, B and C on one switch, addressed 10.0.0.1, .2 and .3 /24.
+struct IpStar : Addressed {
+    std::shared_ptr<Computer> a, b, c;
+    std::shared_ptr<Switch> hub;
+
+    void SetUp() override {
+        a = net.computer(), b = net.computer(), c = net.computer();
+        hub = net.switch_node(3);
+        net.cable(a->port_ids()[0], hub->port_ids()[0]);
+        net.cable(b->port_ids()[0], hub->port_ids()[1]);
+        net.cable(c->port_ids()[0], hub->port_ids()[2]);
+        ASSERT_TRUE(net.set_address(*a, "10.0.0.1/24"));
+        ASSERT_TRUE(net.set_address(*b, "10.0.0.2/24"));
+        ASSERT_TRUE(net.set_address(*c, "10.0.0.3/24"));
+    }
+};
+} // namespace
+
+//-----------------------------------------------------------------------------
+// Ping, frame by frame
+//-----------------------------------------------------------------------------
+
+namespace {
+enum class Part { computers, switch_node, cables };
+struct Line {
+    std::shared_ptr<Computer> a, b, c;
+    std::shared_ptr<Switch> hub;
+    std::vector<std::shared_ptr<Cables::TP4>> cables;
+    std::vector<std::vector<Heard>> heard;
+};
+} // namespace
+
+TEST_F(Addressed, APingFindsItsPeerByArpThenEchoesAtExactTicksWhateverTheOrderOfKeys) {
+    std::array<Part, 3> order = {Part::computers, Part::switch_node, Part::cables};
+    std::vector<Line> lines;
+    do {
+        Line l;
+        for (const Part part : order) {
+            if (part == Part::computers) l.a = net.computer(), l.b = net.computer(), l.c = net.computer();
+            if (part == Part::switch_node) l.hub = net.switch_node(3);
+            if (part == Part::cables)
+                for (int i = 0; i < 3; ++i) l.cables.push_back(net.tp4());
+        }
+        const std::shared_ptr<Computer> computers[] = {l.a, l.b, l.c};
+        for (std::size_t i = 0; i < 3; ++i) {
+            World::add_link(computers[i]->port_ids()[0], l.cables[i]->port_ids()[0]);
+            World::add_link(l.hub->port_ids()[i], l.cables[i]->port_ids()[1]);
+        }
+        lines.push_back(l);
+    } while (std::next_permutation(order.begin(), order.end(), [](Part x, Part y) { return x < y; }));
+    ASSERT_EQ(lines.size(), 6u);
+    for (const Line& l : lines) {
+        ASSERT_TRUE(net.set_address(*l.a, "10.0.0.1/24"));
+        ASSERT_TRUE(net.set_address(*l.b, "10.0.0.2/24"));
+        ASSERT_TRUE(net.set_address(*l.c, "10.0.0.3/24"));
+    }
+    for (const Line& l : lines) ASSERT_TRUE(net.ping(*l.a, "10.0.0.3"));
+
+    for (Line& l : lines) l.heard.resize(3);
+    // All six tick together: each network's frames are read after every tick.
+    std::vector<std::shared_ptr<Computer>> all;
+    for (const Line& l : lines) all.insert(all.end(), {l.a, l.b, l.c});
+    std::vector<std::vector<Heard>> heard;
+    listen(all, 12'000, heard);
+
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& l = lines[n];
+        SCOPED_TRACE("network keyed from " + std::to_string(l.a->node_id()));
+        const auto arp_request = arp_frame(Network::Arp::Operation::request, hw(l.a), a_ip, c_ip);
+        const auto arp_reply =
+            arp_frame(Network::Arp::Operation::reply, hw(l.c), c_ip, a_ip, hw(l.a), hw(l.a));
+        const auto request = ipv4_frame(hw(l.c), hw(l.a), echo(8, a_ip, c_ip, 1, 0));
+        const auto reply = ipv4_frame(hw(l.a), hw(l.c), echo(0, c_ip, a_ip, 1, 0));
+        // Each frame starts on the line the tick after it was handed over, and the switch passes it
+        // on the tick after its closing flag: the far end has it two line lengths later.
+        const long t1 = 2 * ticks_of(arp_request), t2 = t1 + 2 * ticks_of(arp_reply);
+        const long t3 = t2 + 2 * ticks_of(request), t4 = t3 + 2 * ticks_of(reply);
+
+        const std::vector<Heard>&at_a = heard[3 * n], &at_b = heard[3 * n + 1], &at_c = heard[3 * n + 2];
+        ASSERT_GE(at_a.size(), 2u);
+        EXPECT_EQ(at_a[0], (Heard{t2, arp_reply})) << "the reply reaches A";
+        EXPECT_EQ(at_a[1], (Heard{t4, reply}));
+        EXPECT_EQ(at_b, std::vector<Heard>{(Heard{t1, arp_request})}) << "B hears the flooded request alone";
+        ASSERT_GE(at_c.size(), 2u);
+        EXPECT_EQ(at_c[0], (Heard{t1, arp_request}));
+        EXPECT_EQ(at_c[1], (Heard{t3, request}));
+        EXPECT_EQ(port(l.b).station().for_others(), 0u) << "the switch sent B nothing after the flood";
+        ASSERT_FALSE(ping_lines(l.a).empty());
+        EXPECT_EQ(ping_lines(l.a)[0],
+                  "reply from 10.0.0.3: seq=1 ttl=64 time=" + std::to_string(t4) + " ticks")
+            << "from the tick the ping was started to the reply's closing flag";
+    }
+}
+
+TEST_F(IpStar, FourRepliesThenTheSummaryAndTheArpCachesShowTheExchange) {
+    ASSERT_TRUE(net.ping(*a, "10.0.0.3"));
+    for (int i = 0; i < 20'000; ++i) World::step();
+    const auto lines = ping_lines(a);
+    ASSERT_EQ(lines.size(), 5u);
+    for (int seq = 1; seq <= 4; ++seq)
+        EXPECT_EQ(lines[std::size_t(seq - 1)].rfind(
+                      "reply from 10.0.0.3: seq=" + std::to_string(seq) + " ttl=64 time=", 0),
+                  0u)
+            << lines[std::size_t(seq - 1)];
+    EXPECT_EQ(lines[4].rfind("4 sent, 4 received, 0% loss, min/avg/max ", 0), 0u) << lines[4];
+
+    net.inspect(*a);
+    std::string text = gui.frame_text();
+    EXPECT_NE(text.find("ARP cache: 1 of 256 entries"), std::string::npos) << text;
+    EXPECT_NE(text.find(Datalink::to_text(hw(c)).data()), std::string::npos) << "C's hardware address";
+    EXPECT_NE(text.find("reply from 10.0.0.3: seq=4"), std::string::npos);
+    net.inspect(*b);
+    text = gui.frame_text();
+    EXPECT_NE(text.find("ARP cache: 0 of 256 entries"), std::string::npos)
+        << "B was not the target: enters nothing";
+}
+
+//-----------------------------------------------------------------------------
+// A ping nobody answers
+//-----------------------------------------------------------------------------
+
+TEST_F(IpStar, APingToAnAddressNobodyHasAsksThreeTimesThenIsUnreachable) {
+    ASSERT_TRUE(net.ping(*a, "10.0.0.9"));
+    const auto request = arp_frame(Network::Arp::Operation::request, hw(a), a_ip, ip(10, 0, 0, 9));
+    std::vector<std::vector<Heard>> heard;
+    const long interval = long(Network::Resolution_queue::interval);
+    listen({a, b, c}, 3 * interval, heard);
+    const long flood = 2 * ticks_of(request);
+    const std::vector<Heard> three = {
+        {flood, request}, {interval + flood, request}, {2 * interval + flood, request}};
+    EXPECT_EQ(heard[1], three);
+    EXPECT_EQ(heard[2], three);
+    EXPECT_TRUE(heard[0].empty());
+    EXPECT_EQ(ping_lines(a), std::vector<std::string>{"destination host unreachable"})
+        << "at the third's +10,000";
+    EXPECT_EQ(a->network().host().port(port(a).interface())->counters.unresolved, 1u);
+}
+
+//-----------------------------------------------------------------------------
+// Messages
+//-----------------------------------------------------------------------------
+
+TEST_F(IpStar, AMessageFromAToCArrivesOnceAndBSeesNone) {
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.3", "Hello, C! \x7e\x7d", "5000"));
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.2", "to B", "7"));
+    for (int i = 0; i < 10'000; ++i) World::step();
+    std::vector<std::string> at_c;
+    c->network().inbox().for_each([&](const Network::Inbox::Message& m) {
+        EXPECT_EQ(m.source, a_ip);
+        EXPECT_EQ(m.source_port, 49152);
+        EXPECT_EQ(m.destination_port, 5000);
+        at_c.emplace_back(m.data().begin(), m.data().end());
+    });
+    EXPECT_EQ(at_c, std::vector<std::string>{"Hello, C! \x7e\x7d"});
+    ASSERT_EQ(b->network().inbox().received(), 1u);
+    b->network().inbox().for_each([&](const Network::Inbox::Message& m) {
+        EXPECT_EQ(m.source_port, 49153) << "the next ephemeral port";
+        EXPECT_EQ(m.destination_port, 7);
+    });
+
+    net.inspect(*c);
+    const std::string text = gui.frame_text();
+    EXPECT_NE(text.find("from 10.0.0.1:49152 to port 5000: Hello, C! ~}"), std::string::npos) << text;
+    EXPECT_NE(text.find("Received 1 datagrams, 0 bad packets"), std::string::npos) << text;
+}
+
+TEST_F(IpStar, AMessageToTheSubnetsBroadcastReachesEveryOtherComputerWithoutArp) {
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.255", "all", "5000"));
+    for (int i = 0; i < 5'000; ++i) World::step();
+    EXPECT_EQ(b->network().inbox().received(), 1u);
+    EXPECT_EQ(c->network().inbox().received(), 1u);
+    EXPECT_EQ(a->network().host().port(port(a).interface())->arp.size(World::tick_count()), 0u);
+}
+
+//-----------------------------------------------------------------------------
+// The inspector's refusals
+//-----------------------------------------------------------------------------
+
+TEST_F(IpStar, RefusedAddressesAndDestinationsSayWhyAndChangeNothing) {
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case addresses[] = {
+        {"10.0.0.1",
+         "Not an address: write four decimal octets and a prefix length, as 10.0.0.1/24: nothing changed"},
+        {"10.0.0.0/24", "10.0.0.0 is the network address of 10.0.0.0/24: nothing changed"},
+        {"10.0.0.255/24", "10.0.0.255 is the broadcast address of 10.0.0.0/24: nothing changed"},
+        {"127.0.0.1/8", "127.0.0.1 is in 127.0.0.0/8, a host's own loopback range: nothing changed"},
+        {"224.1.1.1/24", "224.1.1.1 is a multicast address (224.0.0.0/4): nothing changed"},
+    };
+    for (const Case& c : addresses) {
+        ASSERT_TRUE(net.set_address(*a, c.typed));
+        const std::string text = gui.frame_text();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
+        EXPECT_EQ(a->network().host().port(port(a).interface())->address, (Network::Port_address{a_ip, 24}));
+    }
+    const Case destinations[] = {
+        {"10.0.0", "Not an address: write four decimal octets, as 10.0.0.2"},
+        {"0.0.0.0", "0.0.0.0 is no host's address"},
+        {"10.0.0.1", "10.0.0.1 is this computer's own address"},
+    };
+    const std::uint64_t out = port(a).interface().frames_out();
+    for (const Case& c : destinations) {
+        ASSERT_TRUE(net.ping(*a, c.typed));
+        std::string text = gui.frame_text();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
+        ASSERT_TRUE(net.send_message(*a, c.typed, "x"));
+        text = gui.frame_text();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
+    }
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.3", "x", "70000"));
+    EXPECT_NE(gui.frame_text().find("The port is a number from 1 to 65535"), std::string::npos);
+    ASSERT_TRUE(net.ping(*a, "192.168.1.1"));
+    EXPECT_EQ(ping_lines(a), std::vector<std::string>{"no route to host"});
+    ASSERT_TRUE(net.send_message(*a, "192.168.1.1", "x"));
+    EXPECT_NE(gui.frame_text().find("no route to host"), std::string::npos);
+    EXPECT_EQ(port(a).interface().frames_out(), out) << "nothing was sent";
+}
+
+TEST_F(IpStar, AGatewayTakesWhatNoSubnetHoldsAndAnEmptyFieldClearsIt) {
+    ASSERT_TRUE(net.set_gateway(*a, "10.0.0.3"));
+    ASSERT_TRUE(net.send_message(*a, "172.16.0.1", "out", "5000"));
+    for (int i = 0; i < 10'000; ++i) World::step();
+    std::vector<std::vector<Heard>> heard;
+    EXPECT_EQ(c->network().inbox().received(), 0u) << "for another host: C is no router";
+    EXPECT_EQ(c->network().host().port(port(c).interface())->counters.for_others, 1u) << "but it came to C";
+
+    ASSERT_TRUE(net.set_gateway(*a, "255.255.255.255"));
+    EXPECT_NE(
+        gui.frame_text().find("255.255.255.255 is the broadcast address of every network: nothing changed"),
+        std::string::npos);
+    EXPECT_EQ(a->network().host().gateway(), c_ip);
+    ASSERT_TRUE(net.set_gateway(*a, ""));
+    EXPECT_EQ(a->network().host().gateway(), std::nullopt);
+    ASSERT_TRUE(net.set_address(*a, ""));
+    EXPECT_FALSE(a->network().host().has_address()) << "an empty address field clears it";
+}
+
+TEST_F(Addressed, WithoutAddressesIpFramesAreOnlyFramesAndNothingAnswers) {
+    auto a = net.computer(), c = net.computer();
+    net.cable(a->port_ids()[0], c->port_ids()[0]);
+    net.inspect(*c); // its network layer made, no address set
+    const Bytes request = arp_frame(Network::Arp::Operation::request, hw(a), a_ip, c_ip);
+    const Datalink::Frame_view f(request);
+    ASSERT_TRUE(port(a).interface().send_frame(f.destination(), f.type(), f.payload(), World::tick_count()));
+    for (int i = 0; i < 2'000; ++i) World::step();
+    EXPECT_EQ(port(c).station().accepted(), 1u) << "accepted and listed as any frame";
+    EXPECT_EQ(port(c).interface().frames_out(), 0u) << "not answered";
+    EXPECT_EQ(port(a).station().accepted(), 0u);
+}
