@@ -1,12 +1,15 @@
 // Long runs. A ring of 100 computers joined by 100 TP4 cables, a million ticks, every line busy
 // both ways with random bytes: every byte must arrive exactly as sent and the conductor contract
 // must hold throughout. Then 40 computers on a line of 4 switches, a million ticks of frames to
-// random computers: every frame must arrive once, intact, with none dropped. In both, once warm
+// random computers: every frame must arrive once, intact, with none dropped. Then 30 computers on
+// 3 switches speaking IP, pinging and messaging each other: every echo answered, every message
+// delivered once, intact. In all, once warm
 // the ticks must not touch the heap, so resident memory stays flat however long the program runs.
 // Each runs in a process of its own, so each has the world to itself.
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
 #include "OSI/datalink/frame.h"
+#include "OSI/network/inbox.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "world/computer.h"
@@ -404,6 +407,211 @@ TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill
             EXPECT_EQ(port.line().receiver.framing_errors(), 0u) << "switch port " << id;
             EXPECT_EQ(port.frames_dropped(), 0u) << "switch port " << id;
         }
+    EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
+    EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] A network speaking IP
+//-----------------------------------------------------------------------------
+// 30 computers on a line of 3 switches, each addressed through its inspector, each pinging random
+// others one ping after another and sending them numbered UDP messages, for a million ticks.
+
+namespace {
+constexpr int ip_switches = 3;
+constexpr int ip_per_switch = 10;
+constexpr int ip_hosts = ip_switches * ip_per_switch;
+constexpr long ip_warm_up = 210'000;   // past the first ARP entries' lifetime
+constexpr long ip_check_every = 2'000; // fewer messages than an inbox keeps arrive between checks
+constexpr long ping_every = 100'000;
+constexpr long message_every = 50'000;
+constexpr std::size_t longest_message = 100; // bytes, of any value
+constexpr std::size_t message_header = 5;    // the sender and the number
+
+Network::Address host_address(int h) {
+    return {0x0A000001u + std::uint32_t(h)}; // 10.0.0.1 upwards
+}
+
+// The n-th message from `src` to `dst`: `src`, n big-endian, then bytes that follow from all three.
+std::span<const std::uint8_t> message_of(int src, int dst, std::uint32_t n,
+                                         std::array<std::uint8_t, longest_message>& out) {
+    std::uint64_t h = mix(std::uint64_t(src) << 48 ^ std::uint64_t(dst) << 32 ^ n ^ 0xABCDull << 52);
+    const std::size_t length = message_header + h % (longest_message - message_header + 1);
+    out[0] = std::uint8_t(src);
+    for (int i = 0; i < 4; ++i) out[size_t(1 + i)] = std::uint8_t(n >> (24 - 8 * i));
+    for (std::size_t i = message_header; i < length; ++i) out[i] = std::uint8_t(h = mix(h));
+    return std::span(out.data(), length);
+}
+
+struct Ip_host {
+    std::shared_ptr<Computer> computer;
+    Computer_ip* ip = nullptr;
+    int pinging = -1; // the host of the ping running, -1 before the first
+    std::uint64_t pings_done = 0;
+    long next_ping = 0, next_message = 0; // the ticks
+    std::uint64_t read = 0;               // messages read from the inbox
+    int unread = 0;                       // messages sent, not read at their destination
+    std::array<std::uint32_t, ip_hosts> sent{}, received{};
+};
+
+// What is wrong with the ping `h` finished, or nothing.
+std::string ping_fault(const Ip_host& h) {
+    std::vector<std::string> lines;
+    h.ip->ping().lines().for_each([&](const char* l) { lines.emplace_back(l); });
+    const std::string from =
+        "reply from " + std::string(Network::to_text(host_address(h.pinging)).data()) + ": seq=";
+    if (lines.size() != 5) return std::to_string(lines.size()) + " lines";
+    for (int seq = 1; seq <= 4; ++seq)
+        if (lines[size_t(seq - 1)].rfind(from + std::to_string(seq) + " ttl=64 time=", 0) != 0)
+            return "line " + std::to_string(seq) + ": " + lines[size_t(seq - 1)];
+    if (lines[4].rfind("4 sent, 4 received, 0% loss, min/avg/max ", 0) != 0) return lines[4];
+    return {};
+}
+
+// What is wrong with a message `dst` received, or nothing; counts it in when it is right.
+std::string message_fault(const Network::Inbox::Message& m, int dst, std::vector<Ip_host>& all) {
+    const auto data = m.data();
+    if (m.destination_port != Computer_ip::default_message_port) return "to another port";
+    if (data.size() < message_header || data[0] >= ip_hosts || data[0] == dst) return "from no other host";
+    const int src = data[0];
+    if (m.source != host_address(src)) return "from another address than host " + std::to_string(src);
+    const std::uint32_t n =
+        std::uint32_t(data[1]) << 24 | std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 8 | data[4];
+    Ip_host& from = all[size_t(src)];
+    Ip_host& to = all[size_t(dst)];
+    if (n != to.received[size_t(src)] || n >= from.sent[size_t(dst)])
+        return "number " + std::to_string(n) + " from host " + std::to_string(src) + ", expected " +
+               std::to_string(to.received[size_t(src)]);
+    std::array<std::uint8_t, longest_message> expected;
+    const auto want = message_of(src, dst, n, expected);
+    if (!std::equal(data.begin(), data.end(), want.begin(), want.end()))
+        return "number " + std::to_string(n) + " from host " + std::to_string(src) + " altered";
+    ++to.received[size_t(src)];
+    --from.unread;
+    return {};
+}
+} // namespace
+
+TEST(LongRun, IpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapStill) {
+    Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
+    Harness::Network net(gui);
+    std::vector<std::shared_ptr<Switch>> line;
+    for (int s = 0; s < ip_switches; ++s) {
+        line.push_back(net.switch_node(ip_per_switch + (s > 0) + (s < ip_switches - 1)));
+        ASSERT_TRUE(line.back());
+    }
+    std::vector<Ip_host> all(ip_hosts);
+    for (int h = 0; h < ip_hosts; ++h) {
+        Ip_host& host = all[size_t(h)];
+        host.computer = net.computer();
+        ASSERT_TRUE(host.computer);
+        net.cable(host.computer->port_ids()[0],
+                  line[size_t(h / ip_per_switch)]->port_ids()[size_t(h % ip_per_switch)]);
+        const std::string address = std::string(Network::to_text(host_address(h)).data()) + "/24";
+        ASSERT_TRUE(net.set_address(*host.computer, address.c_str()));
+        host.ip = &host.computer->network();
+        ASSERT_TRUE(host.ip->host().has_address()) << address;
+        host.next_ping = h * ping_every / ip_hosts;
+        host.next_message = h * message_every / ip_hosts + message_every / 2;
+    }
+    for (int s = 0; s + 1 < ip_switches; ++s)
+        net.cable(line[size_t(s)]->port_ids().back(), line[size_t(s + 1)]->port_ids()[ip_per_switch]);
+
+    std::mt19937 pick(2025);
+    std::uniform_int_distribution<int> other(0, ip_hosts - 2);
+    auto random_other = [&](int h) {
+        const int o = other(pick);
+        return o + (o >= h);
+    };
+    // Each host starts a ping every `ping_every` ticks (once the last one ended, checked) and sends
+    // a message every `message_every` ticks (once the last one was read), the hosts spread over
+    // those periods. The lines carry a byte every ten ticks: more traffic than this keeps the
+    // links between the switches queueing for longer than ARP waits for an answer.
+    auto top_up = [&](long t) {
+        for (int h = 0; h < ip_hosts; ++h) {
+            Ip_host& host = all[size_t(h)];
+            if (t >= host.next_ping && !host.ip->ping().running()) {
+                if (host.pinging >= 0) {
+                    ASSERT_EQ(ping_fault(host), "") << "host " << h << " pinging host " << host.pinging;
+                    ++host.pings_done;
+                }
+                host.pinging = random_other(h);
+                const auto to = Network::to_text(host_address(host.pinging));
+                ASSERT_EQ(host.ip->start_ping(to.data(), World::tick_count())[0], '\0');
+                host.next_ping = t + ping_every;
+            }
+            if (t >= host.next_message && host.unread == 0) {
+                const int dst = random_other(h);
+                std::array<std::uint8_t, longest_message> bytes;
+                const auto to = Network::to_text(host_address(dst));
+                const auto refusal = host.ip->send_message(
+                    to.data(), Computer_ip::default_message_port,
+                    message_of(h, dst, host.sent[size_t(dst)]++, bytes), World::tick_count());
+                ASSERT_EQ(refusal[0], '\0') << refusal.data();
+                ++host.unread;
+                host.next_message = t + message_every;
+            }
+        }
+    };
+    auto check = [&] {
+        for (int dst = 0; dst < ip_hosts; ++dst) {
+            Ip_host& to = all[size_t(dst)];
+            const Network::Inbox& inbox = to.ip->inbox();
+            const std::uint64_t fresh = inbox.received() - to.read;
+            ASSERT_LE(fresh, Network::Inbox::kept) << "host " << dst << ": messages went unread";
+            const std::uint64_t kept = std::min<std::uint64_t>(inbox.received(), Network::Inbox::kept);
+            std::uint64_t i = 0;
+            std::string fault;
+            inbox.for_each([&](const Network::Inbox::Message& m) {
+                if (i++ >= kept - fresh && fault.empty()) fault = message_fault(m, dst, all);
+            });
+            ASSERT_EQ(fault, "") << "host " << dst << " received a message " << fault;
+            to.read = inbox.received();
+        }
+    };
+
+    long tick_allocations = 0; // counted over the ticks alone, not the checks between them
+    long rss_warm = 0;
+    for (long t = 0; t < ticks + drain; t += ip_check_every) {
+        if (t < ticks) top_up(t);
+        if (t == ip_warm_up) rss_warm = resident_kib();
+        const long before = allocations.load();
+        for (long n = t; n < t + ip_check_every; ++n) World::step();
+        if (t >= ip_warm_up) tick_allocations += allocations.load() - before;
+        SCOPED_TRACE("tick " + std::to_string(t + ip_check_every));
+        check();
+        if (testing::Test::HasFailure()) return;
+    }
+    const long rss_end = resident_kib();
+
+    std::uint64_t pings = 0, messages = 0, datagrams_out = 0, datagrams_in = 0;
+    for (int h = 0; h < ip_hosts; ++h) {
+        const Ip_host& host = all[size_t(h)];
+        EXPECT_FALSE(host.ip->ping().running()) << "host " << h;
+        EXPECT_EQ(ping_fault(host), "") << "host " << h << "'s last ping";
+        pings += host.pings_done + 1;
+        for (int src = 0; src < ip_hosts; ++src) {
+            EXPECT_EQ(host.received[size_t(src)], all[size_t(src)].sent[size_t(h)])
+                << "messages from host " << src << " to host " << h << " missing";
+            messages += host.received[size_t(src)];
+        }
+        const Network::Host::Counters& c = host.ip->host().ports()[0]->counters;
+        EXPECT_EQ(c.bad + c.fragments + c.for_others + c.dropped + c.unresolved, 0u) << "host " << h;
+        EXPECT_EQ(host.computer->port(host.computer->port_ids()[0])->interface().bad_frames(), 0u);
+        datagrams_out += c.datagrams_out;
+        datagrams_in += c.datagrams_in;
+    }
+    for (const auto& sw : line)
+        for (int id : sw->port_ids())
+            EXPECT_EQ(sw->interface(id)->frames_dropped(), 0u) << "switch port " << id;
+    EXPECT_EQ(datagrams_in, datagrams_out) << "every datagram arrived once";
+    EXPECT_EQ(datagrams_out, 8 * pings + messages) << "a request and a reply for each echo, and the messages";
+    std::fprintf(
+        stderr,
+        "IP long run: %ld ticks and %ld to drain, %d computers on %d switches, %llu pings (%llu echoes), "
+        "%llu messages; resident %ld KiB after warm-up, %ld KiB at the end\n",
+        ticks, drain, ip_hosts, ip_switches, (unsigned long long)pings, (unsigned long long)(4 * pings),
+        (unsigned long long)messages, rss_warm, rss_end);
     EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
     EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
 }
