@@ -69,6 +69,7 @@ public:
     int node_id() const { return id; }
     // The network layer, made by the first call (or the first inspection).
     Computer_ip& network();
+    const Computer_ip* network_layer() const { return ip.get(); } // nullptr until made
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;

@@ -20,6 +20,7 @@ public:
     static constexpr int text_field_bytes = 255;
 
     Network::Host& host() { return stack; }
+    const Network::Host& host() const { return stack; }
     const Network::Ping& ping() const { return pinger; }
     const Network::Inbox& inbox() const { return received; }
     void step(std::uint64_t tick) { stack.step(tick); }

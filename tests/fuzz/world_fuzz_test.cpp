@@ -1,9 +1,12 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
-// computers' inspectors, frames sent to random addresses, clicks on labelled items, drags between
-// pins and of nodes, with ticks in between, on a world the input itself builds. After every frame the world's
-// invariants are checked.
+// computers' inspectors, frames sent to random addresses, IPv4 addresses, gateways, pings and
+// messages typed into the network layer's fields, clicks on labelled items, drags between pins and
+// of nodes, with ticks in between, on a world the input itself builds. After every frame the
+// world's invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
+#include "OSI/network/lines.h"
+#include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
@@ -104,10 +107,11 @@ public:
         }
         std::fprintf(stderr,
                      "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
-                     "%llu frames accepted\n",
+                     "%llu frames accepted, %d IPv4 addresses, %llu datagrams sent\n",
                      nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
                      last_printed, (unsigned long long)bytes_received(),
-                     (unsigned long long)frames_accepted());
+                     (unsigned long long)frames_accepted(), ip_addresses(),
+                     (unsigned long long)datagrams_sent());
     }
 
 private:
@@ -124,6 +128,11 @@ private:
     }
     ImVec2 near(ImVec2 p, float r) { return ImVec2(p.x + uniform(-r, r), p.y + uniform(-r, r)); }
 
+    static constexpr ImGuiKey random_keys[] = {ImGuiKey_Tab,     ImGuiKey_Enter,     ImGuiKey_Space,
+                                               ImGuiKey_Escape,  ImGuiKey_Delete,    ImGuiKey_LeftArrow,
+                                               ImGuiKey_UpArrow, ImGuiKey_A,         ImGuiMod_Ctrl,
+                                               ImGuiMod_Shift,   ImGuiKey_Backspace, ImGuiKey_5};
+
     void act() {
         const int roll = pick(100);
         if (roll < 21) {
@@ -137,17 +146,15 @@ private:
         } else if (roll < 40) {
             gui.mouse_wheel(uniform(-3, 3), uniform(-1, 1));
         } else if (roll < 46) {
-            static const ImGuiKey keys[] = {ImGuiKey_Tab,     ImGuiKey_Enter,     ImGuiKey_Space,
-                                            ImGuiKey_Escape,  ImGuiKey_Delete,    ImGuiKey_LeftArrow,
-                                            ImGuiKey_UpArrow, ImGuiKey_A,         ImGuiMod_Ctrl,
-                                            ImGuiMod_Shift,   ImGuiKey_Backspace, ImGuiKey_5};
-            gui.key(keys[pick(int(std::size(keys)))], pick(2));
+            gui.key(random_keys[pick(int(std::size(random_keys)))], pick(2));
         } else if (roll < 48) {
             gui.type_into("Simulation Speed", typed_speeds[pick(int(std::size(typed_speeds)))]);
         } else if (roll < 50) {
             send_some_text();
         } else if (roll < 53) {
             send_some_frame();
+        } else if (roll < 56) {
+            fill_some_network_field();
         } else if (roll < 68) {
             click_some_item();
         } else if (roll < 86) {
@@ -240,6 +247,118 @@ private:
         }
     }
 
+    // Random text into one of the inspected computer's network fields (scrolled into view first, as
+    // a user would), taken by Return or by the field's button: addresses good and bad, ports, text.
+    void fill_some_network_field() {
+        static constexpr const char* port_addresses[] = {"10.0.0.1/24",
+                                                         "10.0.0.2/24",
+                                                         "10.0.0.3/24",
+                                                         "10.0.1.1/24",
+                                                         "10.0.0.0/24",
+                                                         "10.0.0.255/24",
+                                                         "10.0.0.4",
+                                                         "127.0.0.1/8",
+                                                         "1.2.3.4/0",
+                                                         "10.0.0.9/32",
+                                                         "",
+                                                         "300.1.1.1/8"};
+        static constexpr const char* destinations[] = {
+            "10.0.0.1", "10.0.0.2", "10.0.0.3",  "10.0.0.9", "10.0.0.255", "255.255.255.255",
+            "10.0.1.1", "0.0.0.0",  "224.0.0.1", "10.0.0",   "",           "ten"};
+        static constexpr const char* ports[] = {"5000", "7", "0", "65535", "70000", "-3", "x"};
+        struct Field {
+            const char* label;
+            const char* button; // nullptr: taken with the message's "Send message"
+            std::span<const char* const> texts;
+        };
+        const Field fields[] = {
+            {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
+            {"##ping_to", "Ping", destinations},     {"To##message", nullptr, destinations},
+            {"Port##message", nullptr, ports},       {"##message_text", "Send message", {}},
+        };
+        let_go();
+        // Addresses first, a third of the time: nothing else goes anywhere without them.
+        const Field& field = fields[pick(3) == 0 ? 0 : pick(int(std::size(fields)))];
+        std::vector<const Harness::Item*> found = gui.find_all(field.label, "Inspect Node");
+        if (found.empty()) {
+            click_some_computer(); // to be inspected: random clicks seldom find one with ports
+            return;
+        }
+        const std::size_t index = std::size_t(pick(int(found.size())));
+        scroll_into_view(*found[index]);
+        found = gui.find_all(field.label, "Inspect Node");
+        if (index >= found.size()) return;
+        std::string text;
+        if (field.texts.empty()) {
+            text.assign(std::size_t(pick(4) ? pick(20) : 300), ' '); // sometimes more than the field takes
+            for (char& c : text) c = sent_alphabet[pick(2)];
+        } else {
+            text = field.texts[std::size_t(pick(int(field.texts.size())))];
+        }
+        gui.fill(*found[index], text.c_str());
+        frames_sent = true; // what the network layer sends carries any bytes
+        if (!field.button || pick(2)) {
+            gui.key(ImGuiKey_Enter, true);
+            gui.frame();
+            gui.key(ImGuiKey_Enter, false);
+            return;
+        }
+        const auto buttons = gui.find_all(field.button, "Inspect Node");
+        // The ports' "Set" buttons come in order, the gateway's after them.
+        const std::size_t button = std::string_view(field.label) == "Gateway" ? buttons.size() - 1 : index;
+        if (button < buttons.size()) gui.click(buttons[button]->rect.GetCenter());
+    }
+
+    // Buttons and keys the random input left down, released, as a user does before typing.
+    void let_go() {
+        for (int button = 0; button < 3; ++button) gui.mouse_up(button);
+        for (const ImGuiKey k : random_keys) gui.key(k, false);
+        gui.frame();
+    }
+
+    // A click on the title of a computer with ports, where no window or other node covers it. Most
+    // of them lie off the view or under others; then the world is told, as a test tells it.
+    void click_some_computer() {
+        std::vector<int> with_ports;
+        for (const int key : World::Internal::keys())
+            if (auto c = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
+                c && World::Internal::entry_at(key) == Entry::node && !c->port_ids().empty())
+                with_ports.push_back(c->node_id());
+        if (with_ports.empty()) return;
+        const int id = with_ports[std::size_t(pick(int(with_ports.size())))];
+        const ImVector<ImNodesNode>& nodes = ImNodes::GetCurrentContext()->Nodes;
+        const ImVec2 title = ImNodes::GetNodeScreenRect(id).Min + ImVec2(8, 6);
+        for (int i = 0; i < nodes.Size; ++i)
+            if (nodes[i].Id == id && visible_in_editor(title, i)) return gui.click(title);
+        World::set_inspect_node(id); // a computer's key is its id
+        gui.frame();
+    }
+
+    // True when a press at `pos` reaches the editor's node `index`: in view, under no other window
+    // and no node drawn above it.
+    bool visible_in_editor(ImVec2 pos, int index) const {
+        const ImNodesContext* ctx = ImNodes::GetCurrentContext();
+        if (!ctx->CanvasRect.Contains(pos) || ctx->MiniMapRectPrev.Contains(pos)) return false;
+        for (const ImGuiWindow* window : GImGui->Windows)
+            if (window->WasActive && window->RootWindow != ctx->Canvas->RootWindow &&
+                window->Rect().Contains(pos))
+                return false;
+        const int depth = ctx->Nodes[index].Depth;
+        for (const ImNodesNode& node : ctx->Nodes)
+            if (node.Depth > depth && ImNodes::GetNodeScreenRect(node.Id).Contains(pos)) return false;
+        return true;
+    }
+
+    // Scrolls the item's window so that the item lies in its middle, and draws a frame.
+    void scroll_into_view(const Harness::Item& item) {
+        ImGuiWindow* window = ImGui::FindWindowByName(item.window.c_str());
+        if (!window) return;
+        const float y = item.rect.GetCenter().y;
+        if (y < window->InnerRect.Min.y || y > window->InnerRect.Max.y)
+            ImGui::SetScrollY(window, window->Scroll.y + y - window->InnerRect.GetCenter().y);
+        gui.frame();
+    }
+
     std::string some_address() {
         const int roll = pick(4);
         if (roll == 0) return "ff:ff:ff:ff:ff:ff";
@@ -265,11 +384,38 @@ private:
             const Datalink::Address own = Datalink::port_address(id);
             port.station().for_each_kept([&](const Datalink::Frame_view& f) {
                 EXPECT_TRUE(f.destination() == own || f.destination() == Datalink::broadcast);
+                if (f.type() == Network::Ipv4::frame_type || f.type() == Network::Arp::frame_type) return;
                 EXPECT_EQ(f.type(), Datalink::type_text);
                 for (const std::uint8_t b : f.payload())
                     EXPECT_TRUE(typed_somewhere(b)) << "port " << id << " accepted a frame with " << int(b);
             });
         }
+        if (const Computer_ip* ip = computer.network_layer()) check_network(*ip);
+    }
+
+    // The network layer's tables within their bounds, ping lines as ping prints them, and no message
+    // received that carries a byte nobody typed.
+    void check_network(const Computer_ip& ip) {
+        const std::uint64_t now = World::tick_count();
+        for (const auto& port : ip.host().ports()) {
+            ASSERT_LE(port->arp.size(now), Network::Arp_cache::capacity);
+            ASSERT_LE(port->waiting.waiting(), Network::Resolution_queue::slots);
+            if (!port->address) {
+                ASSERT_EQ(port->waiting.waiting(), 0u);
+            }
+        }
+        ASSERT_LE(ip.ping().lines().size(), Network::Lines::capacity);
+        ip.ping().lines().for_each([](const char* line) {
+            const std::string_view l(line);
+            EXPECT_TRUE(l.starts_with("reply from ") || l == "request timed out" ||
+                        l == "destination host unreachable" || l == "no route to host" ||
+                        l.find(" sent, ") != std::string_view::npos)
+                << l;
+        });
+        ip.inbox().for_each([](const Network::Inbox::Message& m) {
+            for (const std::uint8_t b : m.data())
+                EXPECT_TRUE(typed_somewhere(b)) << "a message with " << int(b);
+        });
     }
 
     // A switch's queues and table within their bounds.
@@ -281,18 +427,7 @@ private:
 
     // A pin in view that no node above its own and no other window covers, so that a press on
     // it reaches it.
-    bool reachable(const ImNodesPin& pin) const {
-        const ImNodesContext* ctx = ImNodes::GetCurrentContext();
-        if (!ctx->CanvasRect.Contains(pin.Pos) || ctx->MiniMapRectPrev.Contains(pin.Pos)) return false;
-        for (const ImGuiWindow* window : GImGui->Windows)
-            if (window->WasActive && window->RootWindow != ctx->Canvas->RootWindow &&
-                window->Rect().Contains(pin.Pos))
-                return false;
-        const int depth = ctx->Nodes[pin.Node].Depth;
-        for (const ImNodesNode& node : ctx->Nodes)
-            if (node.Depth > depth && ImNodes::GetNodeScreenRect(node.Id).Contains(pin.Pos)) return false;
-        return true;
-    }
+    bool reachable(const ImNodesPin& pin) const { return visible_in_editor(pin.Pos, pin.Node); }
 
     // A few tries at a reachable pin of the given kind (any kind when `kind` is -1).
     const ImNodesPin* some_pin(int kind) {
@@ -354,6 +489,24 @@ private:
     }
     static std::uint64_t frames_accepted() {
         return over_ports([](const Port& p) { return p.station().accepted(); });
+    }
+
+    // Over every computer's network layer: f(host stack's port).
+    template<class F> static void over_ip_ports(F f) {
+        for (const int key : World::Internal::keys())
+            if (auto computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
+                computer && World::Internal::entry_at(key) == Entry::node && computer->network_layer())
+                for (const auto& port : computer->network_layer()->host().ports()) f(*port);
+    }
+    static int ip_addresses() {
+        int n = 0;
+        over_ip_ports([&](const Network::Host::Port& p) { n += p.address.has_value(); });
+        return n;
+    }
+    static std::uint64_t datagrams_sent() {
+        std::uint64_t n = 0;
+        over_ip_ports([&](const Network::Host::Port& p) { n += p.counters.datagrams_out; });
+        return n;
     }
 
     int nodes() const {
