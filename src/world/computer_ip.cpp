@@ -14,10 +14,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
-constexpr float ping_view_lines = 5.0f;
+constexpr float ping_view_lines = 6.0f; // four replies and the summary, wrapped once
 constexpr float message_view_lines = 4.0f;
 
 template<class... Args> Network::Message format(const char* f, Args... args) {
@@ -156,9 +157,23 @@ void Computer_ip::inspect_ping() {
     if (ping_status[0] != '\0') ImGui::TextColored(error_colour, "%s", ping_status.data());
 
     const Network::Lines& lines = pinger.lines();
-    ImGui::BeginChild("##ping", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * ping_view_lines),
-                      ImGuiChildFlags_Borders);
+    ImGui::TextUnformatted("Ping, the last lines:");
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Copy##ping")) {
+        std::string text;
+        lines.for_each([&](const char* line) {
+            text += line;
+            text += '\n';
+        });
+        ImGui::SetClipboardText(text.c_str());
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float height =
+        ImGui::GetTextLineHeightWithSpacing() * ping_view_lines - style.ItemSpacing.y + 2 * style.WindowPadding.y;
+    ImGui::BeginChild("##ping", ImVec2(0, height), ImGuiChildFlags_Borders);
+    ImGui::PushTextWrapPos(0.0f);
     lines.for_each([](const char* line) { ImGui::TextUnformatted(line); });
+    ImGui::PopTextWrapPos();
     if (shown_ping_lines != lines.count()) {
         ImGui::SetScrollHereY(1.0f);
         shown_ping_lines = lines.count();
@@ -167,12 +182,15 @@ void Computer_ip::inspect_ping() {
 }
 
 void Computer_ip::inspect_messages() {
-    ImGui::TextUnformatted("Messages");
+    ImGui::TextUnformatted("Message to");
+    ImGui::SameLine();
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
-    ImGui::InputTextWithHint("To##message", "address", message_to.data(), message_to.size());
+    ImGui::InputTextWithHint("##message_to", "address", message_to.data(), message_to.size());
+    ImGui::SameLine();
+    ImGui::TextUnformatted("port");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4.0f);
-    ImGui::InputInt("Port##message", &message_port, 0, 0);
+    ImGui::InputInt("##message_port", &message_port, 0, 0);
 
     ImGui::SetNextItemWidth(width_beside("Send message"));
     bool go = ImGui::InputText("##message_text", message_text.data(), message_text.size(),
@@ -201,8 +219,9 @@ void Computer_ip::inspect_messages() {
 
     std::uint64_t bad = 0;
     for (const auto& port : stack.ports()) bad += port->counters.bad;
-    ImGui::Text("Received %llu datagrams, %llu bad packets (checksum, header); the last %zu, newest last:",
-                (unsigned long long)received.received(), (unsigned long long)bad, Network::Inbox::kept);
+    ImGui::Text("Bad packets (checksum, header): %llu", (unsigned long long)bad);
+    ImGui::Text("Received %llu datagrams; the last %zu, newest last:",
+                (unsigned long long)received.received(), Network::Inbox::kept);
     ImGui::BeginChild("##messages", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * message_view_lines),
                       ImGuiChildFlags_Borders);
     received.for_each([](const Network::Inbox::Message& m) {

@@ -273,8 +273,8 @@ private:
         };
         const Field fields[] = {
             {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
-            {"##ping_to", "Ping", destinations},     {"To##message", nullptr, destinations},
-            {"Port##message", nullptr, ports},       {"##message_text", "Send message", {}},
+            {"##ping_to", "Ping", destinations},     {"##message_to", nullptr, destinations},
+            {"##message_port", nullptr, ports},       {"##message_text", "Send message", {}},
         };
         let_go();
         // Addresses first, a third of the time: nothing else goes anywhere without them.

@@ -81,10 +81,10 @@ bool Network::ping(const Computer& c, const char* to) {
 
 bool Network::send_message(const Computer& c, const char* to, const char* text, const char* port) {
     inspect(c);
-    const Item* to_field = gui.find("To##message", "Inspect Node");
+    const Item* to_field = gui.find("##message_to", "Inspect Node");
     if (!to_field) return false;
     gui.fill(*to_field, to);
-    const Item* port_field = gui.find("Port##message", "Inspect Node");
+    const Item* port_field = gui.find("##message_port", "Inspect Node");
     if (!port_field) return false;
     gui.fill(*port_field, port);
     return fill_and_press("##message_text", text, "Send message");

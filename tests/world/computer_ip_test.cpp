@@ -251,7 +251,8 @@ TEST_F(IpStar, AMessageFromAToCArrivesOnceAndBSeesNone) {
     net.inspect(*c);
     const std::string text = gui.frame_text();
     EXPECT_NE(text.find("from 10.0.0.1:49152 to port 5000: Hello, C! ~}"), std::string::npos) << text;
-    EXPECT_NE(text.find("Received 1 datagrams, 0 bad packets"), std::string::npos) << text;
+    EXPECT_NE(text.find("Received 1 datagrams;"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bad packets (checksum, header): 0"), std::string::npos) << text;
 }
 
 TEST_F(IpStar, AMessageToTheSubnetsBroadcastReachesEveryOtherComputerWithoutArp) {
