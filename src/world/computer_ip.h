@@ -23,7 +23,11 @@ public:
     const Network::Host& host() const { return stack; }
     const Network::Ping& ping() const { return pinger; }
     const Network::Inbox& inbox() const { return received; }
-    void step(std::uint64_t tick) { stack.step(tick); }
+    // The stack's step, when it or the ping has a timer running: most ticks of most computers
+    // have nothing to do.
+    void step(std::uint64_t tick) {
+        if (pinger.running() || stack.due(tick)) stack.step(tick);
+    }
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken.

@@ -86,21 +86,27 @@ void Host::step(std::uint64_t tick) {
     advance(tick);
 }
 
+// Called on every tick of every node with a stack: its ports are looked at only when one of their
+// queues is due.
 void Host::advance(std::uint64_t tick) {
     if (tick == advanced) return;
     advanced = tick;
-    for (const auto& port : all) {
-        Port& p = *port;
-        if (!p.address) continue;
-        p.waiting.run(
-            tick,
-            [&](Address next_hop) {
-                send_arp(p, Arp::Operation::request, Datalink::broadcast, next_hop, tick);
-            },
-            [&](std::span<const std::uint8_t> datagram) {
-                ++p.counters.unresolved;
-                user.gave_up(datagram, tick);
-            });
+    if (tick >= queues_due) {
+        for (const auto& port : all) {
+            Port& p = *port;
+            if (!p.address) continue;
+            p.waiting.run(
+                tick,
+                [&](Address next_hop) {
+                    send_arp(p, Arp::Operation::request, Datalink::broadcast, next_hop, tick);
+                },
+                [&](std::span<const std::uint8_t> datagram) {
+                    ++p.counters.unresolved;
+                    user.gave_up(datagram, tick);
+                });
+        }
+        queues_due = ~std::uint64_t(0);
+        for (const auto& port : all) queues_due = std::min(queues_due, port->waiting.due());
     }
     user.timers(tick);
 }
@@ -237,7 +243,9 @@ Host::Sent Host::transmit(const Route& r, const Ipv4::Fields& f, std::span<std::
         f.destination == limited_broadcast || (subnet.has_broadcast() && f.destination == subnet.broadcast());
     std::optional<Datalink::Address> to = broadcast ? Datalink::broadcast : p.arp.find(r.next_hop, tick);
     if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
-    switch (p.waiting.add(r.next_hop, datagram, tick)) {
+    const Resolution_queue::Added added = p.waiting.add(r.next_hop, datagram, tick);
+    queues_due = std::min(queues_due, p.waiting.due());
+    switch (added) {
     case Resolution_queue::Added::ask:
         send_arp(p, Arp::Operation::request, Datalink::broadcast, r.next_hop, tick);
         return Sent::waiting;

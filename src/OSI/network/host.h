@@ -73,9 +73,9 @@ public:
         explicit Port(Datalink::Interface& l) : link(&l) {}
         Datalink::Interface* link;
         std::optional<Port_address> address;
-        Arp_cache arp;
         Resolution_queue waiting;
         Counters counters;
+        Arp_cache arp;
     };
 
     explicit Host(Host_user& user);
@@ -100,6 +100,9 @@ public:
     // A frame of type IPv4 or ARP that `link` accepted; valid for the call.
     void frame_received(Datalink::Interface& link, std::span<const std::uint8_t> frame, std::uint64_t tick);
     void step(std::uint64_t tick); // once a tick, from the node's step
+    // True when the stack's own timers may be due in `tick`: a node whose user has no timer
+    // running may leave out the step then (a frame runs the timers all the same).
+    bool due(std::uint64_t tick) const { return tick >= queues_due; }
 
     enum class Sent : std::uint8_t {
         sent,     // on the line
@@ -133,11 +136,13 @@ private:
     void icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
     void udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
 
+    // What every tick reads comes first.
     Host_user& user;
-    std::vector<std::unique_ptr<Port>> all; // in the order they were first given addresses
+    std::uint64_t advanced = ~std::uint64_t(0);   // the last tick whose timers ran
+    std::uint64_t queues_due = ~std::uint64_t(0); // no port's queue is due before it
+    std::vector<std::unique_ptr<Port>> all;       // in the order they were first given addresses
     Routing_table table;
     std::optional<Address> gateway_address;
-    std::uint16_t identification = 0;           // of the next datagram this node sends of its own
-    std::uint64_t advanced = ~std::uint64_t(0); // the last tick whose timers ran
+    std::uint16_t identification = 0; // of the next datagram this node sends of its own
 };
 } // namespace Network

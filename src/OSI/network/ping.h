@@ -34,12 +34,12 @@ private:
     void send_next(Host& host, std::uint64_t tick);
     void summary();
 
+    bool active = false; // with the probe, first: read on every tick
     Echo_probe probe;
-    Lines text;
-    bool active = false;
     Address destination;
     std::uint16_t identifier = 0;
     std::uint16_t sent = 0, received = 0;
     std::uint64_t min = 0, max = 0, total = 0; // round trips of the replies
+    Lines text;
 };
 } // namespace Network

@@ -45,6 +45,8 @@ public:
 
     std::size_t waiting() const; // datagrams
     void clear();
+    // No request is due and no next hop given up before this tick (earlier when in doubt).
+    std::uint64_t due() const { return next_due; }
 
 private:
     struct Hop {
@@ -63,9 +65,9 @@ private:
     // Frees the hop and its slots, each datagram copied out first and passed to f: f may add.
     template<class F> void empty(Hop& hop, F f);
 
+    std::uint64_t next_due = ~std::uint64_t(0); // first: read on every tick
     std::array<Hop, next_hops> hops{};
     std::vector<Slot> pool; // `slots` of them, made with the queue
-    std::uint64_t next_due = ~std::uint64_t(0);
 };
 
 //-----------------------------------------------------------------------------
