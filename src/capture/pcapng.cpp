@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -124,10 +123,12 @@ ssize_t write_to_fifo(int fd, std::span<const std::uint8_t> bytes) {
 //-----------------------------------------------------------------------------
 // [SECTION] Open files
 //-----------------------------------------------------------------------------
-// Every open Pcapng_file, so that one file never takes the blocks of two interleaved.
+// Every open Pcapng_file, so that one file never takes the blocks of two interleaved: a list
+// through the files themselves. A plain pointer has nothing to destroy at exit, so files still
+// open then (closed as the world's nodes go) find it whole.
 
 namespace {
-std::vector<const Capture::Pcapng_file*> open_files;
+Capture::Pcapng_file* first_open = nullptr;
 }
 
 //-----------------------------------------------------------------------------
@@ -148,7 +149,7 @@ Outcome Pcapng_file::open(const char* path, std::string_view interface_name, std
         ::close(f);
         return {Outcome::Kind::cannot_open, error};
     }
-    for (const Pcapng_file* other : open_files)
+    for (const Pcapng_file* other = first_open; other; other = other->next_open)
         if (other->device == std::uint64_t(st.st_dev) && other->inode == std::uint64_t(st.st_ino)) {
             ::close(f);
             return {Outcome::Kind::in_use, 0};
@@ -164,7 +165,9 @@ Outcome Pcapng_file::open(const char* path, std::string_view interface_name, std
     device = std::uint64_t(st.st_dev);
     inode = std::uint64_t(st.st_ino);
     size = written = 0;
-    open_files.push_back(this);
+    next_open = first_open;
+    if (first_open) first_open->previous_open = this;
+    first_open = this;
 
     std::array<std::uint8_t, 64> section;
     Block_writer shb(section, section_header_block);
@@ -233,7 +236,9 @@ void Pcapng_file::close() {
     if (fd < 0) return;
     ::close(fd);
     fd = -1;
-    std::erase(open_files, this);
+    (previous_open ? previous_open->next_open : first_open) = next_open;
+    if (next_open) next_open->previous_open = previous_open;
+    previous_open = next_open = nullptr;
 }
 
 } // namespace Capture

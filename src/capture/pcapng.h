@@ -75,5 +75,7 @@ private:
     std::uint64_t device = 0; // the file's identity, to refuse it to another open Pcapng_file
     std::uint64_t inode = 0;
     std::uint64_t written = 0;
+    Pcapng_file* previous_open = nullptr; // the other open files
+    Pcapng_file* next_open = nullptr;
 };
 } // namespace Capture

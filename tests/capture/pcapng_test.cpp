@@ -280,12 +280,18 @@ TEST(Pcapng, AFileAnotherOpenOneWritesIsRefusedUnderAnyNameAndLeftAsItIs) {
     }
     ASSERT_TRUE(first.write_packet(Direction::inbound, 0, 2, pattern(40), 40)) << "the first goes on";
 
-    Pcapng_file other; // another file at the same time is no conflict
+    Pcapng_file other, third; // other files at the same time are no conflict
     EXPECT_TRUE(other.open(dir.file("other.pcapng").c_str(), "port 4", "computer 3, port 4"));
+    EXPECT_TRUE(third.open(dir.file("third.pcapng").c_str(), "port 6", "computer 5, port 6"));
+    other.close(); // between the two others
     first.close();
     Pcapng_file again;
     EXPECT_TRUE(again.open(dir.file("hard").c_str(), "port 4", "computer 3, port 4")) << "free once closed";
     EXPECT_EQ(blocks_of(file_bytes(path)).size(), 2u) << "truncated, new headers";
+    EXPECT_TRUE(other.open(dir.file("other.pcapng").c_str(), "port 4", "computer 3, port 4"));
+    EXPECT_EQ(Pcapng_file().open(dir.file("third.pcapng").c_str(), "port 8", "computer 7, port 8").kind,
+              Outcome::Kind::in_use)
+        << "still open";
 }
 
 TEST(Pcapng, FilesThatCannotBeOpenedOrWrittenSayWhyAndStayClosed) {
