@@ -222,8 +222,8 @@ Outcome Pcapng_file::write_block(std::span<const std::uint8_t> block) {
         if (n < 0 && errno == EINTR) continue;
         const int error = n < 0 ? errno : EIO;
         if (regular && done > 0) {
-            [[maybe_unused]] const int cut =
-                ftruncate(fd, off_t(size)); // failing too, nothing is left to try
+            // Should this fail too, nothing is left to try.
+            [[maybe_unused]] const int cut = ftruncate(fd, off_t(size));
         }
         close();
         return {Outcome::Kind::cannot_write, error};

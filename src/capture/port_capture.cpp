@@ -4,6 +4,8 @@
 
 namespace Capture {
 
+namespace {
+// The error bits of epb_flags for a frame the deframer closed.
 std::uint32_t link_errors(Datalink::Deframer::Fault fault) {
     using Fault = Datalink::Deframer::Fault;
     switch (fault) {
@@ -21,6 +23,7 @@ std::uint32_t link_errors(Datalink::Deframer::Fault fault) {
     }
     return Link_error::none;
 }
+} // namespace
 
 Outcome Port_capture::start(const char* path, std::string_view description) {
     stop();

@@ -46,7 +46,4 @@ private:
     Pcapng_file file;
     Outcome stopped_by;
 };
-
-// The error bits of epb_flags for a frame the deframer closed.
-std::uint32_t link_errors(Datalink::Deframer::Fault fault);
 } // namespace Capture

@@ -66,9 +66,9 @@ public:
     explicit Capture_section(int port_id);
 
     void draw(Datalink::Interface& port);
-    bool running() const;
 
 private:
+    bool running() const;
     void start(Datalink::Interface& port);
 
     std::array<char, file_field_bytes + 1> file_field{};

@@ -109,7 +109,6 @@ struct Captures : testing::Test {
         gui.type(name.c_str());
         gui.frame();
     }
-    std::string inspector_text() { return gui.frame_text(); }
     static bool has(const std::string& text, const std::string& what) {
         return text.find(what) != std::string::npos;
     }
@@ -147,7 +146,7 @@ TEST_F(Captures, TsharkDecodesEveryFrameAsTheLineCarriedItEachWayAtItsTick) {
     inspect(hub->node_id());
     click_capture(0);
     click_capture(2);
-    std::string text = inspector_text();
+    std::string text = gui.frame_text();
     ASSERT_TRUE(has(text, "Capturing to " + file_of(s0) + ": 0 frames")) << text;
     ASSERT_TRUE(has(text, "Capturing to " + file_of(s2) + ": 0 frames")) << text;
     EXPECT_FALSE(has(text, "Capturing to " + file_of(hub_ports[1]))) << "B's switch port captures nothing";
@@ -202,14 +201,14 @@ TEST_F(Captures, TsharkDecodesEveryFrameAsTheLineCarriedItEachWayAtItsTick) {
             }
 
     inspect(a->node_id());
-    text = inspector_text();
+    text = gui.frame_text();
     EXPECT_TRUE(
         has(text, "Capturing to " + file_of(pa) + ": " + std::to_string(expected[pa].size()) + " frames"))
         << text;
     click_capture(); // cleared: closed
-    EXPECT_FALSE(has(inspector_text(), "Capturing to"));
+    EXPECT_FALSE(has(gui.frame_text(), "Capturing to"));
     inspect(hub->node_id());
-    text = inspector_text();
+    text = gui.frame_text();
     EXPECT_TRUE(
         has(text, "Capturing to " + file_of(s2) + ": " + std::to_string(expected[s2].size()) + " frames"))
         << text;
@@ -304,7 +303,7 @@ TEST_F(Captures, BadFramesSentByHandShowTheirErrorBitsAndABadCheckSequence) {
     ASSERT_GE(arrived.back(), 0) << "the cut frame is not bad";
 
     inspect(hub->node_id());
-    EXPECT_TRUE(has(inspector_text(), "Capturing to " + file_of(s0) + ": 5 frames"));
+    EXPECT_TRUE(has(gui.frame_text(), "Capturing to " + file_of(s0) + ": 5 frames"));
     click_capture(0);
     const Tshark::Run run = Tshark::read(file_of(s0), {"frame.packet_flags", "eth.fcs.status", "frame.len",
                                                        "frame.cap_len", "frame.time_epoch"});
@@ -408,7 +407,7 @@ TEST_F(Captures, UnwritableNamesGiveTheMessageAndTheWorldRunsOn) {
         inspect(c->node_id());
         name_file(k.file);
         click_capture();
-        const std::string text = inspector_text();
+        const std::string text = gui.frame_text();
         EXPECT_TRUE(has(text, k.message)) << text;
         EXPECT_FALSE(has(text, "Capturing to")) << "not started";
 
@@ -420,7 +419,7 @@ TEST_F(Captures, UnwritableNamesGiveTheMessageAndTheWorldRunsOn) {
         EXPECT_GT(std::filesystem::file_size(file_of(pa)), before) << "A's capture took the frame";
     }
     inspect(a->node_id());
-    const std::string text = inspector_text();
+    const std::string text = gui.frame_text();
     EXPECT_TRUE(has(text, "Capturing to " + file_of(pa) + ": " + std::to_string(cases.size()) + " frames"))
         << text;
 }
@@ -434,17 +433,17 @@ TEST_F(Captures, ACaptureThatCannotWriteAnyMoreStopsWithTheMessage) {
     inspect(c->node_id());
     name_file("live");
     click_capture();
-    ASSERT_TRUE(has(inspector_text(), "Capturing to live: 0 frames"));
+    ASSERT_TRUE(has(gui.frame_text(), "Capturing to live: 0 frames"));
     ::close(reader);
 
     ASSERT_TRUE(port(a).send_frame(address(c), Bytes{'o', 'n'}));
     ticks(2 * wire_ticks(address(c), address(a), {'o', 'n'}) + 5);
     EXPECT_EQ(port(c).station().accepted(), 1u);
-    const std::string text = inspector_text();
+    const std::string text = gui.frame_text();
     EXPECT_TRUE(has(text, "Cannot write live: Broken pipe; the capture stopped")) << text;
     EXPECT_FALSE(has(text, "Capturing to")) << text;
 
     name_file("again.pcapng");
     click_capture();
-    EXPECT_TRUE(has(inspector_text(), "Capturing to again.pcapng: 0 frames")) << "it starts again";
+    EXPECT_TRUE(has(gui.frame_text(), "Capturing to again.pcapng: 0 frames")) << "it starts again";
 }
