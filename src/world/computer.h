@@ -45,6 +45,7 @@ private:
     Datalink::Station frames;
     Port_inspector::Bytes_section bytes_view;
     Port_inspector::Frames_section frames_view;
+    Port_inspector::Capture_section capture_view; // after `link`, whose tap it may be: released before it
 };
 
 class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {

@@ -5,8 +5,11 @@
 // object the port owns, since nothing of the interface persists between frames otherwise.
 #pragma once
 
+#include "capture/port_capture.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace Datalink {
 class Interface;
@@ -50,5 +53,28 @@ private:
     std::array<char, payload_field_bytes + 1> payload_field{};
     enum class Status { none, sent, not_an_address, refused } status = Status::none;
     std::uint64_t shown_frames = 0; // the frame view scrolls to the end when this changes
+};
+
+// Capture: a file-name field (port-N.pcapng at first, relative to the working directory) and a
+// "Capture" checkbox that writes the port's frames to that file while it is checked (see
+// capture/port_capture.h); then the file and how many frames it holds, or why it was not written.
+// The last section of a port, for every kind of node.
+class Capture_section {
+public:
+    static constexpr int file_field_bytes = 255;
+
+    explicit Capture_section(int port_id);
+
+    void draw(Datalink::Interface& port);
+
+private:
+    bool running() const;
+    void start(Datalink::Interface& port);
+
+    std::array<char, file_field_bytes + 1> file_field{};
+    std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
+    // Made by the first start and kept: the port points at it while it runs.
+    std::unique_ptr<Capture::Port_capture> capture;
+    Capture::Outcome refused; // how the last start went, when it failed
 };
 } // namespace Port_inspector
