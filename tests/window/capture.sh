@@ -31,11 +31,11 @@ drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 
 # A's inspector scrolled to its end, where the capture section is: "To", the payload field,
 # "Send frame", and "Capture" beside the file name. A started capture's line below it moves
 # nothing above it; scrolled to the end again, everything stands a line higher.
-to_field="98 405"
-payload_field="160 428"
-send_frame_button="347 428"
-capture_box="322 557"
-capture_box_scrolled="322 540"
+to_field="98 441"
+payload_field="160 464"
+send_frame_button="347 464"
+capture_box="322 593"
+capture_box_scrolled="322 576"
 scroll_to_end() {
   point 200 450
   for _ in 1 2 3 4 5 6; do xdotool click 5; done
@@ -65,7 +65,7 @@ seen=$(step_count)
 poll 30 steps_beyond $((seen + 250 + 40)) || fail "the world stopped ticking after the second frame"
 # B got both: its frame list's "Copy" (the inspector still scrolled to its end) onto the clipboard.
 click 671 $((output_pin_y - 40)) # inspect B
-click 283 466
+click 283 502
 listed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
 [ "$listed" = "$(printf 'from 02:00:00:00:00:02 to 02:00:00:00:00:04: Hi\nfrom 02:00:00:00:00:02 to 02:00:00:00:00:04: again')" ] \
   || fail "B lists \"$listed\", not the two frames"
