@@ -14,11 +14,13 @@
 #include "allocation_counter.h"
 #include "gui_harness.h"
 #include "network.h"
+#include "scratch_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <unistd.h>
 #include <utility>
@@ -85,6 +87,8 @@ BENCHMARK(BM_ConductorCycle);
 // sending short frames to random others, its queue never empty. The links in the middle cannot
 // carry a quarter of all that, so their queues fill and drop, and far switches, hearing too little
 // of most sources, flood: every line busy both ways, the most a tick of this network can cost.
+// Between the two, idle lines again with every port of the network capturing: what a capture costs
+// a tick while nothing is sent.
 //
 // A tick here is World::step(), not the cables stepped on their own as in BM_TickTP4s: a switch
 // holds what it forwards until the world's tick moves on, and only World::step() moves it. So this
@@ -97,7 +101,8 @@ constexpr int per_switch = 10;
 constexpr int parking_pin = 2'000'000'000; // an input pin far above anything issued
 
 struct Switched_network {
-    bool alone = false; // built in an empty world
+    bool alone = false;     // built in an empty world
+    std::vector<int> nodes; // the node ids of its computers and switches
     std::vector<Port*> computer_ports;
     std::vector<Datalink::Interface*> switch_ports;
     std::vector<std::pair<int, int>> links; // output pin -> input pin
@@ -168,11 +173,13 @@ Switched_network& switched_network() {
         std::vector<std::vector<int>> switch_pins;
         for (int s = 0; s < line_switches; ++s) {
             const auto sw = net.switch_node(per_switch + (s > 0) + (s < line_switches - 1));
+            n.nodes.push_back(sw->node_id());
             switch_pins.push_back(sw->port_ids());
             for (int id : switch_pins.back()) n.switch_ports.push_back(sw->interface(id));
         }
         for (int c = 0; c < line_switches * per_switch; ++c) {
             const auto computer = net.computer();
+            n.nodes.push_back(computer->node_id());
             const int id = computer->port_ids()[0];
             n.computer_ports.push_back(computer->port(id));
             cable(id, switch_pins[std::size_t(c / per_switch)][std::size_t(c % per_switch)]);
@@ -183,7 +190,44 @@ Switched_network& switched_network() {
     }();
     return made;
 }
+
+// Clicks "Capture" of every port of the network in the inspector, as a user would: once starts the
+// captures (into the working directory), twice stops them.
+void click_every_capture(const Switched_network& n) {
+    QuietStdout quiet;
+    Harness::Gui gui([] { World::draw_gui(); }, ImVec2(1280, 2400)); // every port of a switch in view
+    gui.frames(2);
+    for (const int node : n.nodes) {
+        World::set_inspect_node(node);
+        gui.frames(2);
+        // One at a time: a started capture's line moves the ports below it.
+        for (std::size_t i = 0; i < gui.find_all("Capture", "Inspect Node").size(); ++i)
+            gui.click(gui.find_all("Capture", "Inspect Node")[i]->rect.GetCenter());
+    }
+}
 } // namespace
+
+static void BM_TickSwitchedCapturing(benchmark::State& state) {
+    Switched_network& n = switched_network();
+    if (!n.alone) return state.SkipWithError("the world held other nodes when it was built");
+    if (n.waiting() != 0) return state.SkipWithError("frames left from a busy run");
+    n.link();
+    const Harness::Scratch_dir dir(Harness::Scratch_dir::enter);
+    click_every_capture(n);
+    std::size_t files = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path())) files += f.is_regular_file();
+    if (files != n.computer_ports.size() + n.switch_ports.size())
+        return state.SkipWithError("not every port is capturing");
+    for (int t = 0; t < 100; ++t) World::step();
+    const long allocations = Bench::allocations();
+    for (auto _ : state) World::step();
+    state.counters["allocs_per_tick"] =
+        benchmark::Counter(double(Bench::allocations() - allocations), benchmark::Counter::kAvgIterations);
+    state.counters["captures"] = double(files);
+    click_every_capture(n);
+    n.park();
+    state.SetLabel("idle lines, every port capturing");
+}
 
 static void BM_TickSwitched(benchmark::State& state) {
     Switched_network& n = switched_network();
@@ -213,8 +257,11 @@ static void BM_TickSwitched(benchmark::State& state) {
     if (traffic && dry) return state.SkipWithError("a computer's queue ran dry");
     state.SetLabel(traffic ? "every computer sending" : "idle lines");
 }
-// Registered first among the benchmarks that touch the world, so that it has the world to itself.
-BENCHMARK(BM_TickSwitched)->Arg(0)->Arg(1);
+// Registered first among the benchmarks that touch the world, so that it has the world to itself;
+// the captures before the busy run, which leaves the queues full.
+BENCHMARK(BM_TickSwitched)->Arg(0);
+BENCHMARK(BM_TickSwitchedCapturing);
+BENCHMARK(BM_TickSwitched)->Arg(1);
 
 //-----------------------------------------------------------------------------
 // [SECTION] Links

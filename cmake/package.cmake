@@ -42,7 +42,8 @@ netsandbox places computers, switches and cables as nodes in a node editor,
 links output ports to cable pins and runs the network on a tick clock.
 Computers send text and addressed frames one bit per tick; switches learn
 where each address lives and forward frames there. Twisted-pair cables keep
-the voltage on each of their four conductors and show it bit by bit.]])
+the voltage on each of their four conductors and show it bit by bit. Any
+port's frames can be captured to a pcapng file that Wireshark opens.]])
 # Stripped: the package is for running, the build folder keeps the debugging information.
 set(CPACK_STRIP_FILES ON)
 

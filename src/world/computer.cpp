@@ -11,7 +11,7 @@
 // [SECTION] Port
 //-----------------------------------------------------------------------------
 
-Port::Port(int t_id) : id(t_id), link(t_id, this), frames(link.address()) {}
+Port::Port(int t_id) : id(t_id), link(t_id, this), frames(link.address()), capture_view(t_id) {}
 
 void Port::draw_attribute() {
     Port_view::draw_pin(id, "Output port");
@@ -32,6 +32,7 @@ void Port::inspect() {
     Port_inspector::destination(id);
     bytes_view.draw(link);
     frames_view.draw(link, frames);
+    capture_view.draw(link);
     if (host) network_view.draw(*host, link);
 }
 

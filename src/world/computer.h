@@ -51,6 +51,7 @@ private:
     Network::Host* host = nullptr;
     Port_inspector::Bytes_section bytes_view;
     Port_inspector::Frames_section frames_view;
+    Port_inspector::Capture_section capture_view; // after `link`, whose tap it may be: released before it
     Port_inspector::Network_section network_view;
 };
 

@@ -5,6 +5,7 @@
 // [SECTION] Where a port leads
 // [SECTION] Bytes on the line
 // [SECTION] Frames
+// [SECTION] Capture
 // [SECTION] The network layer
 
 #include "world/port_inspector.h"
@@ -208,6 +209,67 @@ void Frames_section::send(Datalink::Interface& port) {
         *to, Datalink::type_text, std::span(bytes, std::strlen(payload_field.data())), World::tick_count());
     status = sent ? Status::sent : Status::refused;
     if (sent) payload_field.fill('\0'); // a refused payload stays, to be sent when there is room
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Capture
+//-----------------------------------------------------------------------------
+
+Capture_section::Capture_section(int port_id) {
+    std::snprintf(file_field.data(), file_field.size(), "port-%d.pcapng", port_id);
+}
+
+bool Capture_section::running() const {
+    return capture && capture->running();
+}
+
+void Capture_section::draw(Datalink::Interface& port) {
+    const bool on = running();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float checkbox =
+        ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Capture").x;
+    ImGui::SetNextItemWidth(-checkbox - style.ItemSpacing.x);
+    ImGui::BeginDisabled(on); // the name of a running capture is the file it writes
+    ImGui::InputText("##capture file", file_field.data(), file_field.size());
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    bool checked = on;
+    if (ImGui::Checkbox("Capture", &checked)) {
+        if (checked)
+            start(port);
+        else
+            capture->stop();
+    }
+
+    if (running()) {
+        const unsigned long long frames = capture->frames();
+        ImGui::Text("Capturing to %s: %llu frame%s", started_with.data(), frames, frames == 1 ? "" : "s");
+        return;
+    }
+    // Why it is not running: its last start was refused, or it stopped by itself.
+    const Capture::Outcome& last = !refused || !capture ? refused : capture->failure();
+    if (last) return;
+    const char* name = started_with.data();
+    ImGui::PushTextWrapPos(0.0f);
+    switch (last.kind) {
+    case Capture::Outcome::Kind::in_use:
+        ImGui::TextColored(error_colour, "%s is written by another capture: choose another name", name);
+        break;
+    case Capture::Outcome::Kind::cannot_open:
+        ImGui::TextColored(error_colour, "Cannot open %s: %s", name, std::strerror(last.error));
+        break;
+    default:
+        ImGui::TextColored(error_colour, "Cannot write %s: %s; the capture stopped", name,
+                           std::strerror(last.error));
+        break;
+    }
+    ImGui::PopTextWrapPos();
+}
+
+void Capture_section::start(Datalink::Interface& port) {
+    if (!capture) capture = std::make_unique<Capture::Port_capture>(port);
+    started_with = file_field;
+    refused = capture->start(started_with.data(), World::port_description(port.port_id()));
 }
 
 //-----------------------------------------------------------------------------

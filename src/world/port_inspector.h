@@ -6,10 +6,12 @@
 #pragma once
 
 #include "OSI/network/address.h"
+#include "capture/port_capture.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace Datalink {
@@ -66,8 +68,32 @@ private:
     std::uint64_t shown_frames = 0; // the frame view scrolls to the end when this changes
 };
 
-// The network layer, for any node with a host stack: the port's "IPv4 address" (typed, set by
-// Return or "Set", cleared by setting an empty field), its datagram counts and its ARP cache.
+// Capture: a file-name field (port-N.pcapng at first, relative to the working directory) and a
+// "Capture" checkbox that writes the port's frames to that file while it is checked (see
+// capture/port_capture.h); then the file and how many frames it holds, or why it was not written.
+// After the frames, for every kind of node.
+class Capture_section {
+public:
+    static constexpr int file_field_bytes = 255;
+
+    explicit Capture_section(int port_id);
+
+    void draw(Datalink::Interface& port);
+
+private:
+    bool running() const;
+    void start(Datalink::Interface& port);
+
+    std::array<char, file_field_bytes + 1> file_field{};
+    std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
+    // Made by the first start and kept: the port points at it while it runs.
+    std::unique_ptr<Capture::Port_capture> capture;
+    Capture::Outcome refused; // how the last start went, when it failed
+};
+
+// The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
+// (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
+// ARP cache.
 class Network_section {
 public:
     void draw(Network::Host& host, Datalink::Interface& port);

@@ -42,6 +42,7 @@ void Switch::add_port() {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
     ports.push_back(std::make_unique<Datalink::Interface>(m, sink));
     egress.push_back({ports.back().get(), false});
+    captures.emplace_back(m);
 }
 
 //-----------------------------------------------------------------------------
@@ -68,12 +69,16 @@ void Switch::frame_received(Datalink::Interface& port, std::span<const std::uint
 
 void Switch::inspect() {
     ImGui::Text("Inspecting a switch");
-    for (const auto& port : ports) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        Datalink::Interface& port = *ports[i];
         ImGui::Separator();
-        Port_inspector::destination(port->port_id());
+        ImGui::PushID(port.port_id()); // every port has the same widgets
+        Port_inspector::destination(port.port_id());
         ImGui::Text("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
-                    (unsigned long long)port->frames_in(), (unsigned long long)port->frames_out(),
-                    (unsigned long long)port->frames_dropped(), (unsigned long long)port->bad_frames());
+                    (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
+                    (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
+        captures[i].draw(port);
+        ImGui::PopID();
     }
 
     ImGui::Separator();

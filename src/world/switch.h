@@ -7,6 +7,7 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/switching.h"
 #include "world/node.h"
+#include "world/port_inspector.h"
 #include "world/port_owner.h"
 
 #include <cstdint>
@@ -42,6 +43,8 @@ private:
     int id;
     std::vector<std::unique_ptr<Datalink::Interface>> ports;
     std::vector<Datalink::Switching::Egress> egress; // beside ports, with their links
+    // Beside ports too; after them, since a running capture is its port's tap: released first.
+    std::vector<Port_inspector::Capture_section> captures;
     std::uint64_t links_version = ~std::uint64_t(0);
     Datalink::Switching switching;
 };

@@ -244,6 +244,20 @@ std::shared_ptr<Node> owner_of_port(int key) {
     const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry->second);
     return owner ? owner->lock() : nullptr;
 }
+
+// How the program calls the node that owns port `key`: its kind and node id; no kind for a port
+// of no computer or switch.
+struct Port_owner_name {
+    const char* kind = nullptr;
+    int node_id = 0;
+};
+Port_owner_name owner_name(int key) {
+    const std::shared_ptr<Node> owner = owner_of_port(key);
+    if (const auto computer = std::dynamic_pointer_cast<Computer>(owner))
+        return {"computer", computer->node_id()};
+    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner)) return {"switch", sw->node_id()};
+    return {};
+}
 } // namespace
 
 Unipolar::Transceiver* World::transceiver_into(int cable_port) {
@@ -279,12 +293,15 @@ World::Source World::source_of(int cable_port) {
     const auto link = Lookup_table::links_into.find(cable_port);
     if (link == Lookup_table::links_into.end()) return {};
     const int output_pin = link->second;
-    const auto owner = owner_of_port(output_pin);
-    if (const auto computer = std::dynamic_pointer_cast<Computer>(owner))
-        return {true, output_pin, "computer", computer->node_id()};
-    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner))
-        return {true, output_pin, "switch", sw->node_id()};
-    return {true, output_pin, nullptr, 0};
+    const Port_owner_name owner = owner_name(output_pin);
+    return {true, output_pin, owner.kind, owner.node_id};
+}
+
+std::string World::port_description(int port_id) {
+    const Port_owner_name owner = owner_name(port_id);
+    if (!owner.kind) return "port " + std::to_string(port_id);
+    return std::string(owner.kind) + " " + std::to_string(owner.node_id) + ", port " +
+           std::to_string(port_id);
 }
 
 //-----------------------------------------------------------------------------

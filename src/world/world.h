@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Node;
 class Cable;
@@ -55,6 +56,10 @@ struct Source {
     int node_id = 0;             // the owner's node id
 };
 Source source_of(int cable_port);
+
+// A computer's or a switch's port in the program's words, "computer 3, port 7" or "switch 12,
+// port 14"; "port 7" for a port of no such node.
+std::string port_description(int port_id);
 
 // The tick entry: steps every node once, in ascending key order.
 void step();

@@ -19,6 +19,7 @@
 #include "world/world_internal.h"
 
 #include "gui_harness.h"
+#include "scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -588,5 +589,6 @@ TEST(WorldFuzz, RandomInputKeepsTheWorldsInvariants) {
     const unsigned seed = unsigned(env_number("FUZZ_SEED", long(std::time(nullptr))));
     std::fprintf(stderr, "world fuzz: FUZZ_SEED=%u FUZZ_FRAMES=%ld\n", seed, frames);
     SCOPED_TRACE("replay with FUZZ_SEED=" + std::to_string(seed) + " FUZZ_FRAMES=" + std::to_string(frames));
+    const Harness::Scratch_dir dir(Harness::Scratch_dir::enter); // where the captures it starts write
     Fuzzer(seed).run(frames);
 }

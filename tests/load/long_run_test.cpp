@@ -1,10 +1,11 @@
 // Long runs. A ring of 100 computers joined by 100 TP4 cables, a million ticks, every line busy
 // both ways with random bytes: every byte must arrive exactly as sent and the conductor contract
 // must hold throughout. Then 40 computers on a line of 4 switches, a million ticks of frames to
-// random computers: every frame must arrive once, intact, with none dropped. Then 30 computers on
-// 3 switches speaking IP, pinging and messaging each other: every echo answered, every message
-// delivered once, intact. In all, once warm
-// the ticks must not touch the heap, so resident memory stays flat however long the program runs.
+// random computers: every frame must arrive once, intact, with none dropped, while a computer's
+// port and a port between two switches are captured, every frame of theirs read back by tshark.
+// Then 30 computers on 3 switches speaking IP, pinging and messaging each other: every echo
+// answered, every message delivered once, intact. In all, once warm the ticks must not touch the
+// heap, so resident memory stays flat however long the program runs.
 // Each runs in a process of its own, so each has the world to itself.
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
@@ -19,6 +20,8 @@
 
 #include "gui_harness.h"
 #include "network.h"
+#include "scratch_dir.h"
+#include "tshark.h"
 
 #include <gtest/gtest.h>
 
@@ -291,7 +294,9 @@ std::string fault_in(const Datalink::Frame_view& frame, int dst, std::vector<Hos
 } // namespace
 
 TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill) {
-    Harness::Gui gui([] { World::draw_gui(); });
+    const Harness::Scratch_dir dir(Harness::Scratch_dir::enter); // where the captures write
+    // Tall enough that the inspector shows every port of a switch.
+    Harness::Gui gui([] { World::draw_gui(); }, ImVec2(1280, 2400));
     Harness::Network net(gui);
     // Switch s: its computers on ports 0..9, then the link to the switch before it and the one to
     // the switch after it, where there are such.
@@ -316,6 +321,20 @@ TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill
     for (int s = 0; s + 1 < switches; ++s)
         net.cable(line[size_t(s)]->port_ids().back(), line[size_t(s + 1)]->port_ids()[per_switch]);
     ASSERT_EQ(World::Internal::links().size(), size_t(2 * (hosts + switches - 1)));
+
+    // Captured through the inspector from the start: host 0's port, and the second switch's port
+    // to the first.
+    const auto capture = [&](int node_id, std::size_t shown) {
+        World::set_inspect_node(node_id);
+        gui.frames(2);
+        const auto boxes = gui.find_all("Capture", "Inspect Node");
+        ASSERT_LT(shown, boxes.size());
+        gui.click(boxes[shown]->rect.GetCenter());
+    };
+    capture(computers[0]->node_id(), 0);
+    capture(line[1]->node_id(), per_switch);
+    const Datalink::Interface& captured_host = computers[0]->port(computers[0]->port_ids()[0])->interface();
+    const Datalink::Interface& captured_link = *line[1]->interface(line[1]->port_ids()[per_switch]);
 
     std::mt19937 pick(2024);
     std::uniform_int_distribution<int> other(0, hosts - 2);
@@ -409,6 +428,24 @@ TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill
         }
     EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
     EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
+
+    for (const Datalink::Interface* port : {&captured_host, &captured_link}) {
+        const std::string file = "port-" + std::to_string(port->port_id()) + ".pcapng";
+        SCOPED_TRACE(file);
+        const Tshark::Run run = Tshark::read(file, {"frame.packet_flags_direction", "eth.fcs.status"});
+        ASSERT_TRUE(run.ok()) << run.status << " " << run.errors;
+        std::uint64_t in = 0, out = 0, good = 0;
+        for (const auto& row : run.rows) {
+            in += row[0] == "0x00000001";
+            out += row[0] == "0x00000002";
+            good += row[1] == "1";
+        }
+        EXPECT_EQ(out, port->frames_out());
+        EXPECT_EQ(in, port->frames_in());
+        EXPECT_EQ(good, run.rows.size()) << "every check sequence good";
+        EXPECT_GT(in, 100u);
+        EXPECT_GT(out, 100u);
+    }
 }
 
 //-----------------------------------------------------------------------------

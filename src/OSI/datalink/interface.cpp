@@ -38,6 +38,7 @@ bool Interface::queue(std::span<const std::uint8_t> frame, std::uint64_t tick) {
     held.insert(held.end(), wire.begin(), wire.end());
     held_tick = tick;
     ++sent;
+    if (tap) tap->frame_queued(frame, tick);
     return true;
 }
 
@@ -56,7 +57,10 @@ void Interface::before_bit(Unipolar::Transmitter&, std::uint64_t tick) {
 //-----------------------------------------------------------------------------
 
 void Interface::byte_received(std::uint8_t byte, std::uint64_t tick) {
-    if (deframer.feed(byte) != Deframer::Result::frame) return;
+    const Deframer::Result result = deframer.feed(byte);
+    if (result == Deframer::Result::nothing) return;
+    if (tap) tap->frame_closed(deframer.closed(), tick); // before the sink: a forward comes after it
+    if (result != Deframer::Result::frame) return;
     ++good_in;
     if (sink) sink->frame_received(*this, deframer.frame(), tick);
 }

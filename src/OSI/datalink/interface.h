@@ -2,7 +2,8 @@
 //
 // Each port of a computer or a switch has one: its address, a deframer fed the bytes its receiver
 // decodes, and the way frames go out, stuffed into the transmitter's queue. Good frames go to the
-// port's owner through a Frame_sink; bad ones are only counted.
+// port's owner through a Frame_sink; bad ones are only counted. A Frame_tap, when one is set, sees
+// every frame as a tap on the line at the port would (a capture).
 //
 // Frames go out in ticks: one handed over with tick t starts on the line no earlier than t + 1,
 // whichever order the cables step in. An answer to a frame whose closing flag came in tick t, or a
@@ -32,6 +33,19 @@ protected:
     ~Frame_sink() = default;
 };
 
+// What a tap at a port sees: every frame the port queued to send, in the tick it was handed over
+// with, and every frame its deframer closed, good or bad, in the tick of its closing flag. A frame
+// refused for a full queue never reaches the line, so it is not seen. The bytes are valid for the
+// call only; a tap may unset itself from within a call.
+class Frame_tap {
+public:
+    virtual void frame_queued(std::span<const std::uint8_t> frame, std::uint64_t tick) = 0;
+    virtual void frame_closed(const Deframer::Closed& frame, std::uint64_t tick) = 0;
+
+protected:
+    ~Frame_tap() = default;
+};
+
 class Interface final : public Unipolar::Line_user {
 public:
     Interface(int port_id, Frame_sink* sink);
@@ -58,6 +72,10 @@ public:
     std::uint64_t bad_frames() const { return deframer.bad_frames(); }
     std::size_t waiting() const { return transceiver.transmitter.waiting() + held.size(); } // bytes
 
+    // The tap that sees this port's frames; nullptr (the default) for none.
+    void set_tap(Frame_tap* t_tap) { tap = t_tap; }
+    Frame_tap* frame_tap() const { return tap; }
+
     // Unipolar::Line_user
     void before_bit(Unipolar::Transmitter& tx, std::uint64_t tick) override;
     void byte_received(std::uint8_t byte, std::uint64_t tick) override;
@@ -70,6 +88,7 @@ private:
     int id;
     Address own;
     Frame_sink* sink;
+    Frame_tap* tap = nullptr;
     Unipolar::Transceiver transceiver;
     Deframer deframer;
     std::vector<std::uint8_t> held; // handed over with tick held_tick, not yet due; reserved once

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -52,6 +53,10 @@ TEST(Deframer, FrameStaysReadableAfterItsFlag) {
         ASSERT_EQ(deframer.feed(wire[i]), Deframer::Result::nothing);
     ASSERT_EQ(deframer.feed(flag), Deframer::Result::frame);
     EXPECT_EQ(Bytes(deframer.frame().begin(), deframer.frame().end()), good);
+    const Deframer::Closed closed = deframer.closed();
+    EXPECT_EQ(closed.fault, Deframer::Fault::none);
+    EXPECT_EQ(closed.length, good.size());
+    EXPECT_EQ(Bytes(closed.bytes.begin(), closed.bytes.end()), good);
 }
 
 //-----------------------------------------------------------------------------
@@ -69,25 +74,31 @@ TEST(Deframer, BadFramesAreDroppedAndCountedAndTheNextGoodOneStillArrives) {
     wrong_payload[20] ^= 0x80;
 
     constexpr std::size_t none = std::size_t(-1);
+    using Fault = Deframer::Fault;
     struct Case {
         std::string name;
         Bytes wire;
+        Fault fault;                         // why it is bad
+        Bytes unstuffed;                     // what lay between the flags
         std::size_t line_error_after = none; // bytes fed before the framing error
     };
+    const Bytes short_one = with_check(Bytes(13, 0x41)),
+                long_zeros = with_check(Bytes(max_frame_bytes - 3, 0x00)),
+                long_flags = with_check(Bytes(max_frame_bytes - 3, flag)), far_too_long(100'000, 0x55);
     const Case cases[] = {
-        {"17 bytes, check sequence right", between_flags(with_check(Bytes(13, 0x41)))},
-        {"one byte", {flag, 0x41, flag}},
-        {"an escape alone", {flag, escape, flag}},
-        {"1519 bytes, check sequence right", between_flags(with_check(Bytes(max_frame_bytes - 3, 0x00)))},
-        {"1519 bytes, all escaped", between_flags(with_check(Bytes(max_frame_bytes - 3, flag)))},
-        {"far too long", between_flags(Bytes(100'000, 0x55))},
-        {"aborted", aborted},
-        {"aborted after its first byte", {flag, 0x02, escape, flag}},
-        {"check sequence off by a bit", wire_of(wrong_check)},
-        {"payload off by a bit", wire_of(wrong_payload)},
-        {"framing error in the middle", wire, wire.size() / 2},
-        {"framing error after the opening flag", wire, 1},
-        {"framing error before the closing flag", wire, wire.size() - 1},
+        {"17 bytes, check sequence right", between_flags(short_one), Fault::too_short, short_one},
+        {"one byte", {flag, 0x41, flag}, Fault::too_short, {0x41}},
+        {"an escape alone", {flag, escape, flag}, Fault::aborted, {}},
+        {"1519 bytes, check sequence right", between_flags(long_zeros), Fault::too_long, long_zeros},
+        {"1519 bytes, all escaped", between_flags(long_flags), Fault::too_long, long_flags},
+        {"far too long", between_flags(far_too_long), Fault::too_long, far_too_long},
+        {"aborted", aborted, Fault::aborted, good},
+        {"aborted after its first byte", {flag, 0x02, escape, flag}, Fault::aborted, {0x02}},
+        {"check sequence off by a bit", wire_of(wrong_check), Fault::check_sequence, wrong_check},
+        {"payload off by a bit", wire_of(wrong_payload), Fault::check_sequence, wrong_payload},
+        {"framing error in the middle", wire, Fault::line_error, good, wire.size() / 2},
+        {"framing error after the opening flag", wire, Fault::line_error, good, 1},
+        {"framing error before the closing flag", wire, Fault::line_error, good, wire.size() - 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,6 +112,14 @@ TEST(Deframer, BadFramesAreDroppedAndCountedAndTheNextGoodOneStillArrives) {
         }
         EXPECT_EQ(out.bad_results, 1);
         EXPECT_EQ(deframer.bad_frames(), 1u);
+        // What it held, for a capture to show: the first max_frame_bytes bytes and the whole length.
+        const Deframer::Closed closed = deframer.closed();
+        EXPECT_EQ(closed.fault, c.fault);
+        EXPECT_EQ(closed.length, c.unstuffed.size());
+        const std::size_t kept = std::min(c.unstuffed.size(), max_frame_bytes);
+        EXPECT_EQ(Bytes(closed.bytes.begin(), closed.bytes.end()),
+                  Bytes(c.unstuffed.begin(), c.unstuffed.begin() + long(kept)));
+        EXPECT_TRUE(deframer.frame().empty()) << "no good frame to hand on";
 
         const Deframed next = deframe(deframer, wire_of(good));
         EXPECT_EQ(next.frames, std::vector<Bytes>{good});
