@@ -36,13 +36,15 @@ bool installed() {
     return false;
 }
 
-Run read(const std::string& file, const std::vector<std::string>& fields) {
+Run read(const std::string& file, const std::vector<std::string>& fields,
+         const std::vector<std::string>& preferences) {
     Run run;
     if (!installed()) return run;
     Harness::Scratch_dir scratch;
     const std::string errors = scratch.file("stderr");
     std::string command =
         "tshark -n -r " + quoted(file) + " -o eth.check_fcs:TRUE -T fields -E separator=/t -E occurrence=f";
+    for (const std::string& p : preferences) command += " -o " + quoted(p);
     for (const std::string& f : fields) command += " -e " + quoted(f);
     command += " 2>" + quoted(errors);
     FILE* out = popen(command.c_str(), "r");

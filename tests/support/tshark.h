@@ -24,6 +24,7 @@ struct Run {
 bool installed();
 
 // Reads `file`, one row of `fields` per frame (empty where a frame has no such field; the first
-// occurrence where it has several).
-Run read(const std::string& file, const std::vector<std::string>& fields);
+// occurrence where it has several), with `preferences` set besides ("ip.check_checksum:TRUE").
+Run read(const std::string& file, const std::vector<std::string>& fields,
+         const std::vector<std::string>& preferences = {});
 } // namespace Tshark

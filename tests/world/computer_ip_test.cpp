@@ -13,6 +13,8 @@
 
 #include "gui_harness.h"
 #include "network.h"
+#include "scratch_dir.h"
+#include "tshark.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +90,43 @@ struct Addressed : testing::Test {
     }
 };
 
-// A, B and C on one switch, addressed 10.0.0.1, .2 and .3 /24.
+// What tshark makes of every frame in a capture, with the checks of the IPv4 and UDP checksums on
+// (ICMP's it always makes): nothing malformed, every check sequence and checksum good. Returns
+// the number of frames.
+std::size_t expect_tshark_finds_all_good(const std::string& file) {
+    const Tshark::Run run =
+        Tshark::read(file,
+                     {"frame.protocols", "eth.fcs.status", "ip.checksum.status", "icmp.checksum.status",
+                      "udp.checksum.status", "_ws.malformed", "_ws.expert.severity"},
+                     {"ip.check_checksum:TRUE", "udp.check_checksum:TRUE"});
+    EXPECT_TRUE(run.ok()) << file << ": " << run.errors;
+    constexpr const char* good = "1";
+    std::size_t frame = 0;
+    for (const auto& row : run.rows) {
+        SCOPED_TRACE(file + ", frame " + std::to_string(++frame) + ": " + row[0]);
+        if (row.size() != 7) {
+            ADD_FAILURE() << row.size() << " fields";
+            continue;
+        }
+        const auto has = [&](const char* protocol) {
+            return (":" + row[0] + ":").find(protocol) != std::string::npos;
+        };
+        EXPECT_TRUE(has(":arp:") || has(":ip:")) << "neither ARP nor IPv4";
+        EXPECT_EQ(row[1], good) << "the check sequence";
+        EXPECT_EQ(row[2], has(":ip:") ? good : "") << "the IPv4 header checksum";
+        EXPECT_EQ(row[3], has(":icmp:") ? good : "") << "the ICMP checksum";
+        EXPECT_EQ(row[4], has(":udp:") ? good : "") << "the UDP checksum";
+        EXPECT_EQ(row[5], "") << "malformed";
+        EXPECT_EQ(row[6], "") << "an expert's note";
+    }
+    return run.rows.size();
+}
+
+// A, B and C on one switch, addressed 10.0.0.1, .2 and .3 /24, each port captured from the start
+// (in a scratch directory): when a test ends, tshark reads every frame they sent and received.
 struct IpStar : Addressed {
+    Harness::Scratch_dir dir{Harness::Scratch_dir::enter};
+    bool sends = true; // the test sends frames, so that the captures hold some
     std::shared_ptr<Computer> a, b, c;
     std::shared_ptr<Switch> hub;
 
@@ -99,9 +136,22 @@ struct IpStar : Addressed {
         net.cable(a->port_ids()[0], hub->port_ids()[0]);
         net.cable(b->port_ids()[0], hub->port_ids()[1]);
         net.cable(c->port_ids()[0], hub->port_ids()[2]);
+        for (const auto& x : {a, b, c}) {
+            net.inspect(*x);
+            ASSERT_TRUE(gui.click("Capture", "Inspect Node"));
+        }
         ASSERT_TRUE(net.set_address(*a, "10.0.0.1/24"));
         ASSERT_TRUE(net.set_address(*b, "10.0.0.2/24"));
         ASSERT_TRUE(net.set_address(*c, "10.0.0.3/24"));
+    }
+    void TearDown() override {
+        std::size_t frames = 0;
+        for (const auto& x : {a, b, c})
+            frames += expect_tshark_finds_all_good(
+                dir.file("port-" + std::to_string(x->port_ids()[0]) + ".pcapng"));
+        if (sends) {
+            EXPECT_GT(frames, 0u) << "nothing captured";
+        }
     }
 };
 } // namespace
@@ -268,6 +318,7 @@ TEST_F(IpStar, AMessageToTheSubnetsBroadcastReachesEveryOtherComputerWithoutArp)
 //-----------------------------------------------------------------------------
 
 TEST_F(IpStar, RefusedAddressesAndDestinationsSayWhyAndChangeNothing) {
+    sends = false;
     struct Case {
         const char* typed;
         const char* shown;
