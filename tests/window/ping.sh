@@ -37,11 +37,11 @@ scroll_inspector() {
   settle
 }
 
-# In "Inspect Node", four notches below its top: the port's "IPv4 address" field. At its bottom:
+# In "Inspect Node", four notches below its top: the port's "IPv4 address" field (below its capture). At its bottom:
 # the ping's field, its button and its lines' "Copy".
-ipv4_field="70 378"
-ping_field="180 302"
-ping_button="368 302"
+ipv4_field="80 401"
+ping_field="180 303"
+ping_button="368 303"
 copy_ping_button="193 322"
 fast_forward_box="73 192"
 # While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
