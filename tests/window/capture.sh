@@ -28,22 +28,22 @@ drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin 1
 drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
 
-# A's inspector scrolled to its end, where the capture section is: "To", the payload field,
-# "Send frame", and "Capture" beside the file name. A started capture's line below it moves
-# nothing above it; scrolled to the end again, everything stands a line higher.
-to_field="98 441"
-payload_field="160 464"
-send_frame_button="347 464"
-capture_box="322 593"
-capture_box_scrolled="322 576"
-scroll_to_end() {
+# A's inspector scrolled three notches down, where the frames and the capture section are: "To",
+# the payload field, "Send frame", and "Capture" beside the file name. A started capture's line
+# below it moves nothing above it.
+to_field="98 292"
+payload_field="160 314"
+send_frame_button="347 314"
+capture_box="322 444"
+scroll_to_capture() {
   point 200 450
-  for _ in 1 2 3 4 5 6; do xdotool click 5; done
+  for _ in $(seq 30); do xdotool click 4; done
+  for _ in 1 2 3; do xdotool click 5; done
   settle
 }
 
 click 671 $((output_pin_y + down - 40)) # inspect A
-scroll_to_end
+scroll_to_capture
 click $to_field
 xdotool type --delay 20 "02:00:00:00:00:04"
 click $payload_field
@@ -54,18 +54,18 @@ click $send_frame_button
 after=$(step_count)
 # 22 bytes on the wire, ten ticks each.
 poll 30 steps_beyond $((after + 220 + 40)) || fail "the world stopped ticking after sending"
-scroll_to_end
+scroll_to_capture
 screenshot capture
-click $capture_box_scrolled # cleared: the file is closed
+click $capture_box # cleared: the file is closed
 settle
 click $payload_field
 xdotool type --delay 20 "again"
 click $send_frame_button
 seen=$(step_count)
 poll 30 steps_beyond $((seen + 250 + 40)) || fail "the world stopped ticking after the second frame"
-# B got both: its frame list's "Copy" (the inspector still scrolled to its end) onto the clipboard.
+# B got both: its frame list's "Copy" (the inspector still scrolled as it was) onto the clipboard.
 click 671 $((output_pin_y - 40)) # inspect B
-click 283 502
+click 283 352
 listed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
 [ "$listed" = "$(printf 'from 02:00:00:00:00:02 to 02:00:00:00:00:04: Hi\nfrom 02:00:00:00:00:02 to 02:00:00:00:00:04: again')" ] \
   || fail "B lists \"$listed\", not the two frames"

@@ -37,8 +37,8 @@ scroll_inspector() {
   settle
 }
 
-# In "Inspect Node", four notches below its top: the port's "IPv4 address" field (below its capture). At its bottom:
-# the ping's field, its button and its lines' "Copy".
+# In "Inspect Node", four notches below its top: the port's "IPv4 address" field, below its
+# capture. At its bottom: the ping's field, its button and its lines' "Copy".
 ipv4_field="80 401"
 ping_field="180 303"
 ping_button="368 303"
