@@ -79,9 +79,9 @@ private:
     void add_port(); // needs the computer to be owned through a shared_ptr already
 
     int id;
+    std::unique_ptr<Computer_ip> ip; // near the start: every tick reads it
     std::string name = "PC";
     std::vector<std::unique_ptr<Port>> ports;
-    std::unique_ptr<Computer_ip> ip;
 };
 
 // Creates a computer under a new identifier, entered in the lookup table under that same key.
