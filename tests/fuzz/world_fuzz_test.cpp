@@ -226,7 +226,7 @@ private:
             if (const auto entries = gui.find_all("ff:ff:ff:ff:ff:ff (broadcast)"); !entries.empty())
                 gui.click(entries[0]->rect.GetCenter());
         }
-        const auto payloads = gui.find_all("##payload", "Inspect Node");
+        const auto payloads = gui.find_all("Payload", "Inspect Node");
         if (field >= payloads.size()) return;
         gui.click(payloads[field]->rect.GetCenter());
         std::string text(size_t(pick(20)), ' ');

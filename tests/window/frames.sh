@@ -41,10 +41,10 @@ done
 
 # The inspected computer's port: its "To" and payload fields, "Send frame", and the frame list's
 # "Copy" button.
-to_field="98 450"
-payload_field="160 473"
-send_frame_button="347 473"
-copy_frames_button="299 514"
+to_field="98 496"
+payload_field="160 519"
+send_frame_button="347 519"
+copy_frames_button="290 557"
 inspect() { click $((node_title_x + left + 34)) $((output_pin_y - 40 + $1 * row)); }
 
 expect_frames() {
