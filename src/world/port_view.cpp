@@ -25,7 +25,8 @@
 namespace {
 // Every computer's and switch's body is at least this large, around its placeholder pin.
 constexpr ImVec2 body_size = ImVec2(80, 45);
-// Sizes of the body's text, as fractions of the font's: the largest at which it fits the spacer.
+// Sizes of the body's text, as fractions of the font's: the largest at which the lines fit the
+// spacer's width, and never more than fits its height.
 constexpr float body_text_scales[] = {1.0f, 0.85f, 0.7f};
 
 // Lines of text inside `area`, at one size, centred top to bottom and cut short at its right edge.
@@ -33,21 +34,20 @@ void draw_lines(const ImRect& area, const char* const* lines, int count) {
     float widest = 0.0f;
     for (int i = 0; i < count; ++i) widest = ImMax(widest, ImGui::CalcTextSize(lines[i]).x);
     const float font = ImGui::GetFontSize();
-    float scale = body_text_scales[std::size(body_text_scales) - 1];
-    for (const float s : body_text_scales)
-        if (widest * s <= area.GetWidth() && font * s * float(count) <= area.GetHeight()) {
-            scale = s;
-            break;
-        }
+    const float tallest = ImMin(1.0f, area.GetHeight() / (font * float(count)));
+    float scale = 0.0f;
+    for (const float s : body_text_scales) {
+        scale = ImMin(s, tallest);
+        if (widest * scale <= area.GetWidth()) break;
+    }
     ImGuiContext& g = *GImGui;
     if (scale != 1.0f) ImGui::PushFont(nullptr, g.FontSizeBase * scale);
     const float line = ImGui::GetFontSize();
     ImVec2 pos(area.Min.x, ImFloor(area.GetCenter().y - line * float(count) * 0.5f));
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
-    for (int i = 0; i < count; ++i, pos.y += line) {
-        ImGui::RenderTextEllipsis(draw_list, pos, area.Max, area.Max.x, lines[i], nullptr, nullptr);
-        if (g.LogEnabled) ImGui::LogRenderedText(&pos, lines[i]); // read as any text the node shows
-    }
+    for (int i = 0; i < count; ++i, pos.y += line)
+        ImGui::RenderTextEllipsis(draw_list, pos, ImVec2(area.Max.x, pos.y + line), area.Max.x, lines[i],
+                                  nullptr, nullptr);
     if (scale != 1.0f) ImGui::PopFont();
 }
 } // namespace
@@ -69,7 +69,8 @@ void draw_body(const char* first, const char* second) {
     // A node the editor skips (off screen, covered) lays out nothing: its spacer has no place.
     const bool laid_out = !ImGui::GetCurrentWindowRead()->SkipItems;
     ImGui::Dummy(body_size);
-    if (laid_out && ImGui::IsItemVisible()) {
+    // ImGui's text log reads what a covered node shows too, as it does the node's items.
+    if (laid_out && (ImGui::IsItemVisible() || GImGui->LogEnabled)) {
         const char* const lines[] = {first, second};
         draw_lines(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), lines, second ? 2 : 1);
     }
