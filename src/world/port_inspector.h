@@ -49,8 +49,7 @@ private:
 class Frames_section {
 public:
     static constexpr int payload_field_bytes = 255;
-
-    static constexpr float to_field_width_em = 12.0f;
+    static constexpr float to_field_width_em = 12.0f; // at most: less when the inspector is narrower
 
     void draw(Datalink::Interface& port, const Datalink::Station& station);
 

@@ -16,7 +16,6 @@
 #include "imgui_internal.h"
 
 #include <cctype>
-#include <iterator>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Title bar, body and pins
