@@ -16,6 +16,7 @@
 #include "imgui_internal.h"
 
 #include <cctype>
+#include <cstring>
 
 //-----------------------------------------------------------------------------
 // [SECTION] Title bar, body and pins
@@ -44,9 +45,9 @@ void draw_lines(const ImRect& area, const char* const* lines, int count) {
     const float line = ImGui::GetFontSize();
     ImVec2 pos(area.Min.x, ImFloor(area.GetCenter().y - line * float(count) * 0.5f));
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
-    for (int i = 0; i < count; ++i, pos.y += line)
+    for (int i = 0; i < count; ++i, pos.y += line) // with its end: a name may hold "##"
         ImGui::RenderTextEllipsis(draw_list, pos, ImVec2(area.Max.x, pos.y + line), area.Max.x, lines[i],
-                                  nullptr, nullptr);
+                                  lines[i] + std::strlen(lines[i]), nullptr);
     if (scale != 1.0f) ImGui::PopFont();
 }
 } // namespace

@@ -26,6 +26,7 @@ TEST_P(PortViewBody, TheTextStaysInsideTheSpacerAndTheNodeKeepsItsSize) {
     const Body bodies[] = {
         {"empty", "", nullptr},
         {"short", "PC 5", nullptr},
+        {"ImGui's id separator", "A##B", nullptr}, // shown whole: it is no label
         {"two lines", "PC 5", "10.0.0.1"},
         {"two short lines", "Ay", "qQ"}, // taller than the spacer at 2x, in the font's size
         {"too long", longest.c_str(), "255.255.255.255"},
