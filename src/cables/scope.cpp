@@ -32,12 +32,13 @@ constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a t
 void draw_pins(const Cables::TP4& cable) {
     for (int j = 0; j < Cables::TP4::port_count; ++j) {
         const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
+        const Name_text port = World::port_name(from.pin);
         if (!from.linked)
-            ImGui::Text("Pin %d: not linked", j + 1);
-        else if (from.owner)
-            ImGui::Text("Pin %d: %s %d, port %d", j + 1, from.owner, from.node_id, from.pin);
+            ImGui::TextWrapped("Pin %d: not linked", j + 1);
+        else if (port[0] != '\0')
+            ImGui::TextWrapped("Pin %d: %s", j + 1, port.data());
         else
-            ImGui::Text("Pin %d: a pin that sends no signal", j + 1);
+            ImGui::TextWrapped("Pin %d: a pin that sends no signal", j + 1);
     }
 }
 

@@ -384,9 +384,11 @@ void BeginNodeEditor() {
         ctx.PanningSet = true;
     }
 
+    // An item of another window holding the mouse keeps it; a text field that merely has the
+    // keyboard lets others be hovered (ActiveIdAllowOverlap), as ImGui's own items are.
     const ImVec2 mouse = ImGui::GetMousePos();
     ctx.EditorHovered = g.HoveredWindow == ctx.Canvas && ctx.CanvasRect.Contains(mouse) &&
-                        (g.ActiveId == 0 || g.ActiveIdWindow == ctx.Canvas);
+                        (g.ActiveId == 0 || g.ActiveIdAllowOverlap || g.ActiveIdWindow == ctx.Canvas);
 
     // Middle-drag pans from anywhere, over nodes too; it applies at once so nodes follow the mouse.
     if (ctx.EditorHovered && ImGui::IsMouseClicked(ImGuiMouseButton_Middle) && ctx.Drag == ImNodesDrag_None) {

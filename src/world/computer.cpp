@@ -40,11 +40,12 @@ void Port::inspect() {
 // [SECTION] Computer
 //-----------------------------------------------------------------------------
 
-Computer::Computer(int t_id) : id(t_id) {}
+Computer::Computer(int t_id) : id(t_id), name("computer", "PC", t_id) {}
 
 void Computer::inspect() {
     Computer_ip& services = network();
     ImGui::Text("Inspecting a computer");
+    name.draw_field();
     for (const auto& port : ports) {
         ImGui::Separator();
         ImGui::PushID(port->port_id()); // every port has the same widgets
@@ -57,8 +58,9 @@ void Computer::inspect() {
 
 void Computer::draw_node() {
     ImNodes::BeginNode(id);
-    if (Port_view::draw_title("Node")) add_port();
-    Port_view::draw_body();
+    if (Port_view::begin_title("Node")) add_port();
+    Port_view::end_title();
+    Port_view::draw_body(name.body());
     // After the button, so that a port added by this frame's press is drawn in this frame.
     for (const auto& port : ports) port->draw_attribute();
     ImNodes::EndNode();

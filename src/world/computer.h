@@ -9,12 +9,12 @@
 #include "OSI/datalink/station.h"
 #include "world/computer_ip.h"
 #include "world/node.h"
+#include "world/node_name.h"
 #include "world/port_inspector.h"
 #include "world/port_owner.h"
 
 #include <memory>
 #include <span>
-#include <string>
 #include <vector>
 
 class Cable;
@@ -58,7 +58,7 @@ private:
 class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {
 public:
     explicit Computer(int t_id); // registers nothing; ports come from the node's own button
-    void inspect() override;     // "Inspecting a computer", then each port's traffic
+    void inspect() override;     // "Inspecting a computer", its "Name", then each port's traffic
     void draw_node() override;
     void step() override;    // the network layer's timers, once it is made
     void set_inspect_node(); // no behaviour
@@ -74,13 +74,17 @@ public:
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;
+    std::size_t port_count() const override { return ports.size(); }
+    Datalink::Interface& port_at(std::size_t index) override { return ports[index]->interface(); }
+    const Node_name& node_name() const override { return name; }
+    Node_name& node_name() { return name; }
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already
 
     int id;
     std::unique_ptr<Computer_ip> ip; // near the start: every tick reads it
-    std::string name = "PC";
+    Node_name name; // "PC" at first
     std::vector<std::unique_ptr<Port>> ports;
 };
 

@@ -12,12 +12,14 @@
 
 #include "imgui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
-constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
+constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
+constexpr float port_field_width_em = 4.0f;
 constexpr float ping_view_lines = 6.0f; // four replies and the summary, wrapped once
 constexpr float message_view_lines = 4.0f;
 
@@ -25,12 +27,6 @@ template<class... Args> Network::Message format(const char* f, Args... args) {
     Network::Message m{};
     std::snprintf(m.data(), m.size(), f, args...);
     return m;
-}
-
-// The width that leaves room for a button labelled `label` on the same line.
-float width_beside(const char* label) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    return -ImGui::CalcTextSize(label).x - style.FramePadding.x * 2 - style.ItemSpacing.x;
 }
 } // namespace
 
@@ -127,14 +123,14 @@ void Computer_ip::set_gateway() {
     const auto a = Network::parse_address(typed);
     const Network::Refusal r = a ? stack.set_gateway(*a) : Network::Refusal::not_an_address;
     if (r != Network::Refusal::none) {
-        gateway_status = Network::message(r, a.value_or(Network::Address{}));
+        gateway_status = Port_inspector::nothing_changed(Network::message(r, a.value_or(Network::Address{})));
         return;
     }
     std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*a).data());
 }
 
 void Computer_ip::inspect_gateway() {
-    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {
         set_gateway();
@@ -142,24 +138,21 @@ void Computer_ip::inspect_gateway() {
     }
     ImGui::SameLine();
     if (ImGui::Button("Set")) set_gateway();
-    if (gateway_status[0] != '\0')
-        ImGui::TextColored(error_colour, "%s: nothing changed", gateway_status.data());
+    if (gateway_status[0] != '\0') Port_inspector::error_line(gateway_status.data());
 }
 
 void Computer_ip::inspect_ping() {
-    ImGui::SetNextItemWidth(width_beside("Ping"));
+    ImGui::SetNextItemWidth(-Port_inspector::button_width("Ping"));
     bool go = ImGui::InputTextWithHint("##ping_to", "address to ping", ping_field.data(), ping_field.size(),
                                        ImGuiInputTextFlags_EnterReturnsTrue);
     if (go) ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     go |= ImGui::Button("Ping");
     if (go) ping_status = start_ping(ping_field.data(), World::tick_count());
-    if (ping_status[0] != '\0') ImGui::TextColored(error_colour, "%s", ping_status.data());
+    if (ping_status[0] != '\0') Port_inspector::error_line(ping_status.data());
 
     const Network::Lines& lines = pinger.lines();
-    ImGui::TextUnformatted("Ping, the last lines:");
-    ImGui::SameLine();
-    if (ImGui::SmallButton("Copy##ping")) {
+    if (Port_inspector::text_and_button("Ping, the last lines:", "Copy##ping")) {
         std::string text;
         lines.for_each([&](const char* line) {
             text += line;
@@ -168,8 +161,8 @@ void Computer_ip::inspect_ping() {
         ImGui::SetClipboardText(text.c_str());
     }
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float height =
-        ImGui::GetTextLineHeightWithSpacing() * ping_view_lines - style.ItemSpacing.y + 2 * style.WindowPadding.y;
+    const float height = ImGui::GetTextLineHeightWithSpacing() * ping_view_lines - style.ItemSpacing.y +
+                         2 * style.WindowPadding.y;
     ImGui::BeginChild("##ping", ImVec2(0, height), ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
     lines.for_each([](const char* line) { ImGui::TextUnformatted(line); });
@@ -182,17 +175,22 @@ void Computer_ip::inspect_ping() {
 }
 
 void Computer_ip::inspect_messages() {
+    // "Message to" [address] "port" [number]: the address field takes what the line leaves.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float port_width = ImGui::GetFontSize() * port_field_width_em;
     ImGui::TextUnformatted("Message to");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    ImGui::SetNextItemWidth(std::min(ImGui::GetFontSize() * address_field_width_em,
+                                     ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("port").x -
+                                         port_width - 2 * style.ItemSpacing.x));
     ImGui::InputTextWithHint("##message_to", "address", message_to.data(), message_to.size());
     ImGui::SameLine();
     ImGui::TextUnformatted("port");
     ImGui::SameLine();
-    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 4.0f);
+    ImGui::SetNextItemWidth(port_width);
     ImGui::InputInt("##message_port", &message_port, 0, 0);
 
-    ImGui::SetNextItemWidth(width_beside("Send message"));
+    ImGui::SetNextItemWidth(-Port_inspector::button_width("Send message"));
     bool go = ImGui::InputText("##message_text", message_text.data(), message_text.size(),
                                ImGuiInputTextFlags_EnterReturnsTrue);
     if (go) ImGui::SetKeyboardFocusHere(-1);
@@ -212,18 +210,19 @@ void Computer_ip::inspect_messages() {
     }
     if (message_status[0] != '\0') {
         if (message_sent)
-            ImGui::TextUnformatted(message_status.data());
+            ImGui::TextWrapped("%s", message_status.data());
         else
-            ImGui::TextColored(error_colour, "%s", message_status.data());
+            Port_inspector::error_line(message_status.data());
     }
 
     std::uint64_t bad = 0;
     for (const auto& port : stack.ports()) bad += port->counters.bad;
-    ImGui::Text("Bad packets (checksum, header): %llu", (unsigned long long)bad);
-    ImGui::Text("Received %llu datagrams; the last %zu, newest last:",
-                (unsigned long long)received.received(), Network::Inbox::kept);
+    ImGui::TextWrapped("Bad packets (checksum, header): %llu", (unsigned long long)bad);
+    ImGui::TextWrapped("Received %llu datagrams; the last %zu, newest last:",
+                       (unsigned long long)received.received(), Network::Inbox::kept);
     ImGui::BeginChild("##messages", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * message_view_lines),
                       ImGuiChildFlags_Borders);
+    ImGui::PushTextWrapPos(0.0f);
     received.for_each([](const Network::Inbox::Message& m) {
         std::array<char, Port_inspector::escaped_size(Network::Inbox::max_data)> text;
         Port_inspector::escape(m.data(), text);
@@ -233,6 +232,7 @@ void Computer_ip::inspect_messages() {
                       unsigned(m.destination_port), text.data());
         ImGui::TextUnformatted(line.data());
     });
+    ImGui::PopTextWrapPos();
     if (shown_messages != received.received()) {
         ImGui::SetScrollHereY(1.0f);
         shown_messages = received.received();

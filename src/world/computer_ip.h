@@ -8,6 +8,7 @@
 #include "OSI/network/host.h"
 #include "OSI/network/inbox.h"
 #include "OSI/network/ping.h"
+#include "world/port_inspector.h"
 
 #include <array>
 #include <cstdint>
@@ -69,7 +70,8 @@ private:
     std::array<char, 32> gateway_field{}, ping_field{}, message_to{};
     int message_port = default_message_port;
     std::array<char, text_field_bytes + 1> message_text{};
-    Network::Message gateway_status{}, ping_status{}, message_status{};
+    Port_inspector::Refusal_line gateway_status{};
+    Network::Message ping_status{}, message_status{};
     bool message_sent = false; // message_status tells where it went, not what was refused
     std::uint64_t shown_ping_lines = 0, shown_messages = 0; // the views scroll to the end on news
 };

@@ -2,6 +2,7 @@
 //
 // Index of this file:
 // [SECTION] Text of bytes and frames
+// [SECTION] Lines that read whole
 // [SECTION] Where a port leads
 // [SECTION] Bytes on the line
 // [SECTION] Frames
@@ -13,10 +14,13 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
 #include "OSI/network/host.h"
+#include "world/node_name.h"
+#include "world/port_owner.h"
 #include "world/world.h"
 
 #include "imgui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -44,20 +48,62 @@ struct Frame_line {
     std::array<char, 2 * sizeof(Datalink::Address_text) + 12 + escaped_size(Datalink::max_payload)> text;
 };
 
-// The width that leaves room for a button labelled `label` on the same line.
-float width_beside(const char* label) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    return -ImGui::CalcTextSize(label).x - style.FramePadding.x * 2 - style.ItemSpacing.x;
-}
-
 // Writes `a` into the field, as the pick list does.
 template<std::size_t N> void put(std::array<char, N>& field, const Datalink::Address& a) {
     const Datalink::Address_text text = Datalink::to_text(a);
     std::snprintf(field.data(), field.size(), "%s", text.data());
 }
+
+// A port as the pick list offers it: "A, port 6: 02:00:00:00:00:06".
+struct Pick_line {
+    Pick_line(const Port_owner& owner, const Datalink::Interface& port) {
+        std::snprintf(text.data(), text.size(), "%s: %s", owner.node_name().port(port.port_id()).data(),
+                      Datalink::to_text(port.address()).data());
+    }
+    std::array<char, sizeof(Name_text) + 2 + sizeof(Datalink::Address_text)> text;
+};
+
+// Whether `a` is the address of a port the pick list offers by its name.
+bool names_a_port(const Datalink::Address& a) {
+    const int id =
+        int(std::uint32_t(a[2]) << 24 | std::uint32_t(a[3]) << 16 | std::uint32_t(a[4]) << 8 | a[5]);
+    return Datalink::port_address(id) == a && World::port_name(id)[0] != '\0';
+}
 } // namespace
 
+//-----------------------------------------------------------------------------
+// [SECTION] Lines that read whole
+//-----------------------------------------------------------------------------
+// At any width of the inspector: long lines wrap, and a field's label stays beside it.
+
 namespace Port_inspector {
+
+void error_line(const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, error_colour);
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopStyleColor();
+}
+
+Refusal_line nothing_changed(const Network::Message& why) {
+    Refusal_line line;
+    std::snprintf(line.data(), line.size(), "%s: nothing changed", why.data());
+    return line;
+}
+
+float label_width(const char* label) {
+    return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().ItemInnerSpacing.x;
+}
+
+float button_width(const char* label) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return ImGui::CalcTextSize(label, nullptr, true).x + style.FramePadding.x * 2 + style.ItemSpacing.x;
+}
+
+void field_width(float em, const char* label, const char* button) {
+    ImGui::SetNextItemWidth(
+        std::min(ImGui::GetFontSize() * em,
+                 ImGui::GetContentRegionAvail().x - label_width(label) - button_width(button)));
+}
 
 void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     char* p = out.data();
@@ -70,27 +116,47 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     *p = '\0';
 }
 
+bool text_and_button(const char* text, const char* button) {
+    const float needed = ImGui::CalcTextSize(text).x + button_width(button);
+    if (needed <= ImGui::GetContentRegionAvail().x) {
+        ImGui::TextUnformatted(text);
+        ImGui::SameLine();
+    } else {
+        ImGui::TextWrapped("%s", text);
+    }
+    return ImGui::SmallButton(button);
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Where a port leads
 //-----------------------------------------------------------------------------
 
-void destination(int port_id) {
+Line_text where_it_leads(int port_id) {
+    Line_text out;
     const World::Destination to = World::destination_of(port_id);
     using Kind = World::Destination::Kind;
     switch (to.kind) {
     case Kind::tp4:
-        ImGui::Text("Port %d: TP4 %d, pin %d", port_id, to.node_id, to.pin);
+        if (const Name_text far = World::port_name(to.far_port); far[0] != '\0')
+            std::snprintf(out.data(), out.size(), "TP4 %d, pin %d, to %s", to.node_id, to.pin, far.data());
+        else
+            std::snprintf(out.data(), out.size(), "TP4 %d, pin %d", to.node_id, to.pin);
         break;
     case Kind::test_cable:
-        ImGui::Text("Port %d: a test cable: carries no signal", port_id);
+        std::snprintf(out.data(), out.size(), "a test cable: carries no signal");
         break;
     case Kind::other:
-        ImGui::Text("Port %d: a pin that carries no signal", port_id);
+        std::snprintf(out.data(), out.size(), "a pin that carries no signal");
         break;
     case Kind::none:
-        ImGui::Text("Port %d: not linked", port_id);
+        std::snprintf(out.data(), out.size(), "not linked");
         break;
     }
+    return out;
+}
+
+void destination(int port_id) {
+    ImGui::TextWrapped("Port %d: %s", port_id, where_it_leads(port_id).data());
 }
 
 void address(const Datalink::Interface& port) {
@@ -102,25 +168,26 @@ void address(const Datalink::Interface& port) {
 //-----------------------------------------------------------------------------
 
 void Bytes_section::draw(Datalink::Interface& port) {
+    if (!ImGui::CollapsingHeader("Bytes on the line", ImGuiTreeNodeFlags_DefaultOpen)) return;
     // Return in the field sends as the button does, and leaves the field ready for more.
-    ImGui::SetNextItemWidth(width_beside("Send"));
+    ImGui::SetNextItemWidth(-button_width("Send"));
     if (ImGui::InputText("##text", text.data(), text.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         send(port);
         ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::SameLine();
     if (ImGui::Button("Send")) send(port);
-    if (send_refused) ImGui::TextColored(error_colour, "The send queue is full: nothing was sent");
-    ImGui::Text("%zu bytes waiting to be sent", port.waiting());
+    if (send_refused) error_line("The send queue is full: nothing was sent");
+    ImGui::TextWrapped("%zu bytes waiting to be sent", port.waiting());
 
     const Unipolar::Receiver& rx = port.line().receiver;
     std::array<std::uint8_t, Unipolar::Receiver::kept> bytes;
     std::array<char, escaped_size(Unipolar::Receiver::kept)> shown;
     escape(std::span(bytes.data(), rx.last_bytes(bytes)), shown);
-    ImGui::Text("Received %llu bytes, %llu framing errors", (unsigned long long)rx.bytes_received(),
-                (unsigned long long)rx.framing_errors());
-    ImGui::SameLine();
-    if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(shown.data());
+    std::array<char, 80> counts;
+    std::snprintf(counts.data(), counts.size(), "Received %llu bytes, %llu framing errors",
+                  (unsigned long long)rx.bytes_received(), (unsigned long long)rx.framing_errors());
+    if (text_and_button(counts.data(), "Copy")) ImGui::SetClipboardText(shown.data());
     ImGui::BeginChild("##received", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
@@ -148,19 +215,19 @@ void Bytes_section::send(Datalink::Interface& port) {
 void Frames_section::draw(Datalink::Interface& port, const Datalink::Station& station) {
     address(port);
 
-    // "To": typed, or picked from broadcast and the addresses this port has heard.
-    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 12.0f);
+    // "To": typed, or picked from the list beside it.
+    ImGui::SetNextItemWidth(std::min(ImGui::GetFontSize() * to_field_width_em,
+                                     ImGui::GetContentRegionAvail().x - label_width("To") -
+                                         ImGui::GetStyle().ItemSpacing.x - ImGui::GetFrameHeight()));
     ImGui::InputText("To", to_field.data(), to_field.size());
     ImGui::SameLine();
     if (ImGui::BeginCombo("##pick", nullptr, ImGuiComboFlags_NoPreview)) {
-        if (ImGui::Selectable("ff:ff:ff:ff:ff:ff (broadcast)")) put(to_field, Datalink::broadcast);
-        for (const Datalink::Address& heard : station.heard())
-            if (ImGui::Selectable(Datalink::to_text(heard).data())) put(to_field, heard);
+        pick(port, station);
         ImGui::EndCombo();
     }
 
-    ImGui::SetNextItemWidth(width_beside("Send frame"));
-    if (ImGui::InputText("##payload", payload_field.data(), payload_field.size(),
+    ImGui::SetNextItemWidth(-label_width("Payload") - button_width("Send frame"));
+    if (ImGui::InputText("Payload", payload_field.data(), payload_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {
         send(port);
         ImGui::SetKeyboardFocusHere(-1);
@@ -168,25 +235,39 @@ void Frames_section::draw(Datalink::Interface& port, const Datalink::Station& st
     ImGui::SameLine();
     if (ImGui::Button("Send frame")) send(port);
     if (status == Status::not_an_address)
-        ImGui::TextColored(error_colour, "\"To\" is no address: write six hex octets, as 02:00:00:00:00:07");
-    if (status == Status::refused)
-        ImGui::TextColored(error_colour, "The send queue is full: nothing was sent");
+        error_line("\"To\" is no address: write six hex octets, as 02:00:00:00:00:07");
+    if (status == Status::refused) error_line("The send queue is full: nothing was sent");
 
-    ImGui::Text("Frames: %llu accepted, %llu for another address, %llu bad",
-                (unsigned long long)station.accepted(), (unsigned long long)station.for_others(),
-                (unsigned long long)port.bad_frames());
-    ImGui::Text("The last %zu accepted, newest last:", Datalink::Station::kept);
-    ImGui::SameLine();
-    if (ImGui::SmallButton("Copy##frames")) copy_frames(station);
+    ImGui::TextWrapped("Frames: %llu accepted, %llu for another address, %llu bad",
+                       (unsigned long long)station.accepted(), (unsigned long long)station.for_others(),
+                       (unsigned long long)port.bad_frames());
+    std::array<char, 48> kept;
+    std::snprintf(kept.data(), kept.size(), "The last %zu accepted, newest last:", Datalink::Station::kept);
+    if (text_and_button(kept.data(), "Copy##frames")) copy_frames(station);
     ImGui::BeginChild("##frames", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);
+    ImGui::PushTextWrapPos(0.0f);
     station.for_each_kept(
         [](const Datalink::Frame_view& f) { ImGui::TextUnformatted(Frame_line(f).text.data()); });
+    ImGui::PopTextWrapPos();
     if (shown_frames != station.accepted()) {
         ImGui::SetScrollHereY(1.0f);
         shown_frames = station.accepted();
     }
     ImGui::EndChild();
+}
+
+void Frames_section::pick(const Datalink::Interface& port, const Datalink::Station& station) {
+    if (ImGui::Selectable("ff:ff:ff:ff:ff:ff (broadcast)")) put(to_field, Datalink::broadcast);
+    World::for_each_port([&](const Port_owner& owner, const Datalink::Interface& other) {
+        if (&other == &port) return;
+        ImGui::PushID(other.port_id());
+        if (ImGui::Selectable(Pick_line(owner, other).text.data())) put(to_field, other.address());
+        ImGui::PopID();
+    });
+    // A frame written byte by byte may come from any address.
+    for (const Datalink::Address& heard : station.heard())
+        if (!names_a_port(heard) && ImGui::Selectable(Datalink::to_text(heard).data())) put(to_field, heard);
 }
 
 void Frames_section::copy_frames(const Datalink::Station& station) {
@@ -269,7 +350,7 @@ void Capture_section::draw(Datalink::Interface& port) {
 void Capture_section::start(Datalink::Interface& port) {
     if (!capture) capture = std::make_unique<Capture::Port_capture>(port);
     started_with = file_field;
-    refused = capture->start(started_with.data(), World::port_description(port.port_id()));
+    refused = capture->start(started_with.data(), World::port_name(port.port_id()).data());
 }
 
 //-----------------------------------------------------------------------------
@@ -277,26 +358,28 @@ void Capture_section::start(Datalink::Interface& port) {
 //-----------------------------------------------------------------------------
 
 void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
-    ImGui::SetNextItemWidth(ImGui::GetFontSize() * 10.0f);
+    field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);
         ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::SameLine();
     if (ImGui::Button("Set")) set(host, port);
-    if (refusal[0] != '\0') ImGui::TextColored(error_colour, "%s: nothing changed", refusal.data());
+    if (refusal[0] != '\0') error_line(refusal.data());
 
     const Network::Host::Port* state = host.port(port);
     if (!state) return; // never given an address: nothing to show
     const Network::Host::Counters& c = state->counters;
-    ImGui::Text("Datagrams: %llu in, %llu out, %llu bad, %llu fragments, %llu for other hosts",
-                (unsigned long long)c.datagrams_in, (unsigned long long)c.datagrams_out,
-                (unsigned long long)c.bad, (unsigned long long)c.fragments, (unsigned long long)c.for_others);
-    ImGui::Text("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
-                (unsigned long long)c.dropped, (unsigned long long)c.unresolved, state->waiting.waiting());
+    ImGui::TextWrapped("Datagrams: %llu in, %llu out, %llu bad, %llu fragments, %llu for other hosts",
+                       (unsigned long long)c.datagrams_in, (unsigned long long)c.datagrams_out,
+                       (unsigned long long)c.bad, (unsigned long long)c.fragments,
+                       (unsigned long long)c.for_others);
+    ImGui::TextWrapped("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
+                       (unsigned long long)c.dropped, (unsigned long long)c.unresolved,
+                       state->waiting.waiting());
 
     const std::uint64_t now = World::tick_count();
-    ImGui::Text("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
+    ImGui::TextWrapped("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
     if (state->arp.size(now) == 0) return;
     if (ImGui::BeginTable("##arp", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
         ImGui::TableSetupColumn("Address");
@@ -329,7 +412,7 @@ void Network_section::set(Network::Host& host, Datalink::Interface& port) {
     Network::Refusal r = a.refusal;
     if (r == Network::Refusal::none) r = host.set_address(port, a.address);
     if (r != Network::Refusal::none) {
-        refusal = Network::message(r, a.address.address, a.address.subnet());
+        refusal = nothing_changed(Network::message(r, a.address.address, a.address.subnet()));
         return;
     }
     std::snprintf(field.data(), field.size(), "%s", Network::to_text(a.address).data());

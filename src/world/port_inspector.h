@@ -30,12 +30,30 @@ constexpr std::size_t escaped_size(std::size_t bytes) {
 }
 void escape(std::span<const std::uint8_t> bytes, std::span<char> out);
 
-// Where the port leads: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
+// Where output pin `port_id` leads, in words: "TP4 5, pin 1", and when the cable's other pin is
+// linked too, "TP4 5, pin 1, to switch 7, port 9"; "not linked", ...
+using Line_text = std::array<char, 128>;
+Line_text where_it_leads(int port_id);
+// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
 void destination(int port_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
-// The line: a text sent byte by byte as it is, and the bytes the receiver decoded.
+// A line of `text` with a small button after it, or below it when both do not fit the width; the
+// text wraps. True when the button was pressed.
+bool text_and_button(const char* text, const char* button);
+// A line in the colour of refusals and errors, wrapped; a refusal says that nothing changed.
+void error_line(const char* text);
+using Refusal_line = std::array<char, sizeof(Network::Message) + 24>;
+Refusal_line nothing_changed(const Network::Message& why); // "<why>: nothing changed"
+// How far a field's label reaches beyond the field, and a button beyond its neighbour.
+float label_width(const char* label);
+float button_width(const char* label);
+// A field of up to `em` font sizes that leaves room for its label and a button on its line.
+void field_width(float em, const char* label, const char* button);
+
+// The line, under a collapsing header "Bytes on the line", open at first: a text sent byte by
+// byte as it is, and the bytes the receiver decoded.
 class Bytes_section {
 public:
     static constexpr int text_field_bytes = 255;
@@ -50,15 +68,18 @@ private:
     std::uint64_t shown_received = 0; // the receive view scrolls to the end when this changes
 };
 
-// Frames: the address, a frame typed to send ("To", payload, "Send frame"), and the frames the
-// port's station accepted.
+// Frames: the address, a frame typed to send ("To", "Payload", "Send frame"), and the frames the
+// port's station accepted. The pick list beside "To" offers broadcast, every other port in the
+// world by name and port, and any other address the port has heard.
 class Frames_section {
 public:
     static constexpr int payload_field_bytes = 255;
+    static constexpr float to_field_width_em = 12.0f; // at most: less when the inspector is narrower
 
     void draw(Datalink::Interface& port, const Datalink::Station& station);
 
 private:
+    void pick(const Datalink::Interface& port, const Datalink::Station& station); // the list beside "To"
     void send(Datalink::Interface& port);
     static void copy_frames(const Datalink::Station& station); // the kept frames' lines, onto the clipboard
 
@@ -96,12 +117,14 @@ private:
 // ARP cache.
 class Network_section {
 public:
+    static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
+
     void draw(Network::Host& host, Datalink::Interface& port);
 
 private:
     void set(Network::Host& host, Datalink::Interface& port);
 
     std::array<char, 32> field{};
-    Network::Message refusal{}; // of the last "Set", empty when it was taken
+    Refusal_line refusal{}; // of the last "Set", empty when it was taken
 };
 } // namespace Port_inspector

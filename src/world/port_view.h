@@ -1,11 +1,25 @@
 // port_view.h: how computers and switches stand in the node editor: a title bar with "Add port",
-// the body around the placeholder pin, and a pin per port. Their inspector is port_inspector.h.
+// the body around the placeholder pin, a pin per port, and the tooltip of a hovered node. Their
+// inspector is port_inspector.h.
 #pragma once
 
+class Port_owner;
+
 namespace Port_view {
-// A node's title bar with its "Add port" button, and the placeholder pin around the body's spacer.
-// True when "Add port" was pressed in this frame.
-bool draw_title(const char* title);
-void draw_body();
+// A node's title bar with its "Add port" button. True when "Add port" was pressed in this frame:
+// the caller adds the port then, inside the bar, right after the button. end_title closes the bar.
+bool begin_title(const char* title);
+void end_title();
+
+// The placeholder pin around the body's spacer, with who the node is drawn inside it: `first`
+// ("PC 5", "A") and, unless nullptr, a `second` line below it. The text is drawn onto the node's
+// draw list, so the node's items stay as they are; too long for the spacer, it is drawn smaller
+// and, still too long, cut short with an ellipsis.
+void draw_body(const char* first, const char* second = nullptr);
+
 void draw_pin(int port_id, const char* label); // the port as an output pin
+
+// The tooltip of a hovered node: its kind, name and node id, then per port its id, hardware
+// address and where it leads.
+void draw_tooltip(Port_owner& node);
 } // namespace Port_view

@@ -7,16 +7,20 @@
 
 #include "imgui.h"
 
+#include <array>
+#include <cstdio>
+
 //-----------------------------------------------------------------------------
 // [SECTION] Switch
 //-----------------------------------------------------------------------------
 
-Switch::Switch(int t_id) : id(t_id) {}
+Switch::Switch(int t_id) : id(t_id), name("switch", "Switch", t_id) {}
 
 void Switch::draw_node() {
     ImNodes::BeginNode(id);
-    if (Port_view::draw_title("Switch")) add_port();
-    Port_view::draw_body();
+    if (Port_view::begin_title("Switch")) add_port();
+    Port_view::end_title();
+    Port_view::draw_body(name.body());
     // After the button, so that a port added by this frame's press is drawn in this frame.
     for (const auto& port : ports) Port_view::draw_pin(port->port_id(), "Switch port");
     ImNodes::EndNode();
@@ -69,14 +73,15 @@ void Switch::frame_received(Datalink::Interface& port, std::span<const std::uint
 
 void Switch::inspect() {
     ImGui::Text("Inspecting a switch");
+    name.draw_field();
     for (std::size_t i = 0; i < ports.size(); ++i) {
         Datalink::Interface& port = *ports[i];
         ImGui::Separator();
         ImGui::PushID(port.port_id()); // every port has the same widgets
         Port_inspector::destination(port.port_id());
-        ImGui::Text("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
-                    (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
-                    (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
+        ImGui::TextWrapped("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
+                           (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
+                           (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
         captures[i].draw(port);
         ImGui::PopID();
     }
@@ -84,10 +89,13 @@ void Switch::inspect() {
     ImGui::Separator();
     const std::uint64_t now = World::tick_count();
     const Datalink::Address_table& addresses = switching.table();
-    ImGui::Text("Address table: %zu of %zu entries", addresses.size(now), Datalink::Address_table::capacity);
-    ImGui::SameLine();
-    if (ImGui::SmallButton("Forget all")) forget_all();
-    if (ImGui::BeginTable("##addresses", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+    std::array<char, 64> size;
+    std::snprintf(size.data(), size.size(), "Address table: %zu of %zu entries", addresses.size(now),
+                  Datalink::Address_table::capacity);
+    if (Port_inspector::text_and_button(size.data(), "Forget all")) forget_all();
+    // Columns as wide as their headers and contents, so that no header is cut short.
+    if (ImGui::BeginTable("##addresses", 3,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableSetupColumn("Address");
         ImGui::TableSetupColumn("Port");
         ImGui::TableSetupColumn("Ticks since last seen");

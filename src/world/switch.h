@@ -7,6 +7,7 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/switching.h"
 #include "world/node.h"
+#include "world/node_name.h"
 #include "world/port_inspector.h"
 #include "world/port_owner.h"
 
@@ -20,7 +21,8 @@ class Switch : public std::enable_shared_from_this<Switch>,
                Datalink::Frame_sink {
 public:
     explicit Switch(int t_id); // registers nothing; ports come from the node's own button
-    // "Inspecting a switch", where each port leads and its counts, then the address table.
+    // "Inspecting a switch", its "Name", where each port leads and its counts, then the address
+    // table.
     void inspect() override;
     void draw_node() override;
     void step() override; // forwarding happens as frames arrive; nothing waits for the switch's turn
@@ -33,6 +35,10 @@ public:
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;
+    std::size_t port_count() const override { return ports.size(); }
+    Datalink::Interface& port_at(std::size_t index) override { return *ports[index]; }
+    const Node_name& node_name() const override { return name; }
+    Node_name& node_name() { return name; }
 
 private:
     void add_port(); // needs the switch to be owned through a shared_ptr already
@@ -41,6 +47,7 @@ private:
     void find_links(); // which ports are linked into a cable that carries signals
 
     int id;
+    Node_name name; // "Switch" at first
     std::vector<std::unique_ptr<Datalink::Interface>> ports;
     std::vector<Datalink::Switching::Egress> egress; // beside ports, with their links
     // Beside ports too; after them, since a running capture is its port's tap: released first.

@@ -7,6 +7,7 @@
 // [SECTION] Inspection
 // [SECTION] Ticks
 // [SECTION] Signals
+// [SECTION] Names
 // [SECTION] Windows
 // [SECTION] Computers and switches
 // [SECTION] Read-only views
@@ -23,6 +24,7 @@
 #include "world/computer.h"
 #include "world/node.h"
 #include "world/port_owner.h"
+#include "world/port_view.h"
 #include "world/switch.h"
 #include "world/window_layout.h"
 
@@ -245,19 +247,6 @@ std::shared_ptr<Node> owner_of_port(int key) {
     return owner ? owner->lock() : nullptr;
 }
 
-// How the program calls the node that owns port `key`: its kind and node id; no kind for a port
-// of no computer or switch.
-struct Port_owner_name {
-    const char* kind = nullptr;
-    int node_id = 0;
-};
-Port_owner_name owner_name(int key) {
-    const std::shared_ptr<Node> owner = owner_of_port(key);
-    if (const auto computer = std::dynamic_pointer_cast<Computer>(owner))
-        return {"computer", computer->node_id()};
-    if (const auto sw = std::dynamic_pointer_cast<Switch>(owner)) return {"switch", sw->node_id()};
-    return {};
-}
 } // namespace
 
 Unipolar::Transceiver* World::transceiver_into(int cable_port) {
@@ -282,26 +271,38 @@ World::Destination World::destination_of(int computer_port) {
     if (const auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(owner)) {
         const auto& pins = tp4->port_ids();
         const int pin = int(std::find(pins.begin(), pins.end(), input_pin) - pins.begin()) + 1;
-        return {Destination::Kind::tp4, tp4->node_id(), pin};
+        const int far_pin = pins[pin == 1 ? 1 : 0];
+        return {Destination::Kind::tp4, tp4->node_id(), pin, source_of(far_pin).pin};
     }
     if (const auto test = std::dynamic_pointer_cast<Cables::TestCable>(owner))
-        return {Destination::Kind::test_cable, test->node_id(), 0};
-    return {Destination::Kind::other, 0, 0};
+        return {Destination::Kind::test_cable, test->node_id(), 0, 0};
+    return {Destination::Kind::other, 0, 0, 0};
 }
 
 World::Source World::source_of(int cable_port) {
     const auto link = Lookup_table::links_into.find(cable_port);
     if (link == Lookup_table::links_into.end()) return {};
-    const int output_pin = link->second;
-    const Port_owner_name owner = owner_name(output_pin);
-    return {true, output_pin, owner.kind, owner.node_id};
+    return {true, link->second};
 }
 
-std::string World::port_description(int port_id) {
-    const Port_owner_name owner = owner_name(port_id);
-    if (!owner.kind) return "port " + std::to_string(port_id);
-    return std::string(owner.kind) + " " + std::to_string(owner.node_id) + ", port " +
-           std::to_string(port_id);
+//-----------------------------------------------------------------------------
+// [SECTION] Names
+//-----------------------------------------------------------------------------
+
+Name_text World::port_name(int port_id) {
+    const std::shared_ptr<Node> owner = owner_of_port(port_id);
+    const auto* named = dynamic_cast<const Port_owner*>(owner.get());
+    return named ? named->node_name().port(port_id) : Name_text{};
+}
+
+void World::for_each_port(const std::function<void(const Port_owner&, const Datalink::Interface&)>& f) {
+    for (const auto& [key, entry] : Lookup_table::nodes_table) {
+        const auto* owner = std::get_if<std::weak_ptr<Node>>(&entry);
+        if (!owner) continue;
+        const std::shared_ptr<Node> node = owner->lock();
+        auto* named = dynamic_cast<Port_owner*>(node.get());
+        if (const Datalink::Interface* port = named ? named->interface(key) : nullptr) f(*named, *port);
+    }
 }
 
 //-----------------------------------------------------------------------------
@@ -368,20 +369,24 @@ void draw_add_nodes() {
 namespace {
 constexpr float sparkline_width_em = 24.0f;
 
-// Hovering a twisted-pair cable shows what its conductors carried over the last ticks.
-void show_hovered_cable() {
+// Hovering a twisted-pair cable shows what its conductors carried over the last ticks; hovering a
+// computer or switch, who it is and its ports.
+void show_hovered_node() {
     int node_id = 0;
     if (!ImNodes::IsNodeHovered(&node_id)) return;
     const auto it = Lookup_table::nodes_table.find(World::Internal::key_of_node(node_id));
     if (it == Lookup_table::nodes_table.end()) return;
     const auto* node = std::get_if<std::shared_ptr<Node>>(&it->second);
-    auto* cable = node ? dynamic_cast<Cables::TP4*>(node->get()) : nullptr;
-    if (!cable) return;
-    // The sparklines take the available width, which an auto-sized tooltip does not have.
-    ImGui::SetNextWindowSize(ImVec2(ImGui::GetFontSize() * sparkline_width_em, 0.0f));
-    ImGui::BeginTooltip();
-    cable->draw_sparklines();
-    ImGui::EndTooltip();
+    if (!node) return;
+    if (auto* cable = dynamic_cast<Cables::TP4*>(node->get())) {
+        // The sparklines take the available width, which an auto-sized tooltip does not have.
+        ImGui::SetNextWindowSize(ImVec2(ImGui::GetFontSize() * sparkline_width_em, 0.0f));
+        ImGui::BeginTooltip();
+        cable->draw_sparklines();
+        ImGui::EndTooltip();
+    } else if (auto* ports = dynamic_cast<Port_owner*>(node->get())) {
+        Port_view::draw_tooltip(*ports);
+    }
 }
 } // namespace
 
@@ -395,9 +400,11 @@ void draw_nodes() {
     ImNodes::EndNodeEditor();
     ImGui::End();
 
+    // A placeholder pin is no port: a link dropped on one is none, and leaves the dragged pin's link be.
     int start_attr = 0, end_attr = 0;
-    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr)) World::add_link(start_attr, end_attr);
-    show_hovered_cable();
+    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0)
+        World::add_link(start_attr, end_attr);
+    show_hovered_node();
 }
 
 void draw_inspect_node() {

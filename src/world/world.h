@@ -3,14 +3,20 @@
 // world.cpp. Everything runs on the main thread.
 #pragma once
 
+#include "world/node_name.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <string>
 
 class Node;
 class Cable;
 class Computer;
 class Switch;
+class Port_owner;
+namespace Datalink {
+class Interface;
+}
 namespace Unipolar {
 class Transceiver;
 }
@@ -27,6 +33,7 @@ int add_port(std::weak_ptr<Switch> n);
 
 // Records the link output pin -> input pin, keeping one link per output pin and per input pin:
 // a link already ending at cable_port is removed, one starting at computer_port is redirected.
+// Any identifiers are taken as they are; the editor itself takes no link to a placeholder pin (0).
 void add_link(int computer_port, int cable_port);
 
 // The node under key `id` becomes the inspected node. Asserts that the key exists; a port key
@@ -43,23 +50,24 @@ std::uint64_t links_version();
 // Where output pin `computer_port` leads: a cable's pin, or nothing.
 struct Destination {
     enum class Kind { none, tp4, test_cable, other } kind = Kind::none;
-    int node_id = 0; // the cable's node id, for tp4 and test_cable
-    int pin = 0;     // 1 or 2 on a TP4: the index of the pin among the cable's ports, from 1
+    int node_id = 0;  // the cable's node id, for tp4 and test_cable
+    int pin = 0;      // 1 or 2 on a TP4: the index of the pin among the cable's ports, from 1
+    int far_port = 0; // on a TP4: the output pin linked into its other pin; 0 when none is
 };
 Destination destination_of(int computer_port);
 
-// What is linked into input pin `cable_port`: an output pin, and the kind of node that owns it.
+// What is linked into input pin `cable_port`: an output pin.
 struct Source {
     bool linked = false;
-    int pin = 0;                 // the output pin, when linked
-    const char* owner = nullptr; // "computer" or "switch"; nullptr when the pin is no node's port
-    int node_id = 0;             // the owner's node id
+    int pin = 0; // the output pin, when linked
 };
 Source source_of(int cable_port);
 
-// A computer's or a switch's port in the program's words, "computer 3, port 7" or "switch 12,
-// port 14"; "port 7" for a port of no such node.
-std::string port_description(int port_id);
+// Who owns port `port_id`, in the program's words: "computer 5, port 6" or, once the computer is
+// renamed, "A, port 6" (node_name.h). Empty when it is no port of a node that has a name.
+Name_text port_name(int port_id);
+// Calls f for every port of every node that has a name (computers, switches), ascending by port id.
+void for_each_port(const std::function<void(const Port_owner& owner, const Datalink::Interface& port)>& f);
 
 // The tick entry: steps every node once, in ascending key order.
 void step();

@@ -1,8 +1,8 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
-// computers' inspectors, frames sent to random addresses, IPv4 addresses, gateways, pings and
-// messages typed into the network layer's fields, clicks on labelled items, drags between pins and
-// of nodes, with ticks in between, on a world the input itself builds. After every frame the
-// world's invariants are checked.
+// computers' inspectors, frames sent to random addresses, random names, IPv4 addresses, gateways,
+// pings and messages typed into the network layer's fields, clicks on labelled items, drags between
+// pins and of nodes, with ticks in between, on a world the input itself builds. After every frame
+// the world's invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
 #include "OSI/network/lines.h"
@@ -13,6 +13,7 @@
 #include "gui/imnodes_internal.h"
 #include "main/update_world.h"
 #include "world/computer.h"
+#include "world/port_owner.h"
 #include "world/switch.h"
 #include "world/window_layout.h"
 #include "world/world.h"
@@ -108,11 +109,10 @@ public:
         }
         std::fprintf(stderr,
                      "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
-                     "%llu frames accepted, %d IPv4 addresses, %llu datagrams sent\n",
+                     "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent\n",
                      nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
-                     last_printed, (unsigned long long)bytes_received(),
-                     (unsigned long long)frames_accepted(), ip_addresses(),
-                     (unsigned long long)datagrams_sent());
+                     last_printed, (unsigned long long)bytes_received(), (unsigned long long)frames_accepted(),
+                     renamed(), ip_addresses(), (unsigned long long)datagrams_sent());
     }
 
 private:
@@ -152,8 +152,10 @@ private:
             gui.type_into("Simulation Speed", typed_speeds[pick(int(std::size(typed_speeds)))]);
         } else if (roll < 50) {
             send_some_text();
-        } else if (roll < 53) {
+        } else if (roll < 52) {
             send_some_frame();
+        } else if (roll < 53) {
+            rename_something();
         } else if (roll < 56) {
             fill_some_network_field();
         } else if (roll < 68) {
@@ -235,7 +237,7 @@ private:
             if (const auto entries = gui.find_all("ff:ff:ff:ff:ff:ff (broadcast)"); !entries.empty())
                 gui.click(entries[0]->rect.GetCenter());
         }
-        const auto payloads = gui.find_all("##payload", "Inspect Node");
+        const auto payloads = gui.find_all("Payload", "Inspect Node");
         if (field >= payloads.size()) return;
         gui.click(payloads[field]->rect.GetCenter());
         std::string text(size_t(pick(20)), ' ');
@@ -358,6 +360,53 @@ private:
         if (y < window->InnerRect.Min.y || y > window->InnerRect.Max.y)
             ImGui::SetScrollY(window, window->Scroll.y + y - window->InnerRect.GetCenter().y);
         gui.frame();
+    }
+
+    // Random text into the inspected node's "Name": blanks, bytes of UTF-8, sometimes nothing or more
+    // than a name holds; taken by Return, by a click elsewhere, or thrown away by Escape.
+    void rename_something() {
+        const Harness::Item* field = gui.find("Name", "Inspect Node");
+        if (!field) return;
+        gui.click(field->rect.GetCenter());
+        gui.key(ImGuiKey_A, true);
+        gui.key(ImGuiMod_Ctrl, true);
+        gui.frame();
+        gui.key(ImGuiKey_A, false);
+        gui.key(ImGuiMod_Ctrl, false);
+        static constexpr const char* pieces[] = {"A", " ", "\t", "\xC3\xBC", "node", "~", "7"};
+        std::string text;
+        for (int n = pick(3) ? pick(8) : pick(40); n > 0; --n) text += pieces[pick(int(std::size(pieces)))];
+        if (text.empty()) {
+            gui.key(ImGuiKey_Delete, true);
+            gui.frame();
+            gui.key(ImGuiKey_Delete, false);
+        }
+        gui.type(text.c_str());
+        gui.frame();
+        const int how = pick(3);
+        if (how == 0) {
+            gui.key(ImGuiKey_Enter, true);
+            gui.frame();
+            gui.key(ImGuiKey_Enter, false);
+        } else if (how == 1) {
+            gui.key(ImGuiKey_Escape, true);
+            gui.frame();
+            gui.key(ImGuiKey_Escape, false);
+        } else {
+            gui.click(anywhere());
+        }
+    }
+
+    // A name is 1 to 32 bytes, without blanks at either end; the body says it, or kind and id.
+    static void check_name(const Node_name& name) {
+        const std::string& text = name.text();
+        ASSERT_FALSE(text.empty());
+        ASSERT_LE(text.size(), Node_name::max_bytes);
+        ASSERT_FALSE(text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t')
+            << "\"" << text << "\"";
+        if (name.renamed()) {
+            ASSERT_EQ(text, name.body());
+        }
     }
 
     std::string some_address() {
@@ -510,6 +559,15 @@ private:
         return n;
     }
 
+    static int renamed() {
+        int count = 0;
+        for (const int key : World::Internal::keys()) {
+            const auto* named = dynamic_cast<const Port_owner*>(World::Internal::node_at(key).get());
+            count += World::Internal::entry_at(key) == Entry::node && named && named->node_name().renamed();
+        }
+        return count;
+    }
+
     int nodes() const {
         int count = 0;
         for (const int key : World::Internal::keys()) count += World::Internal::entry_at(key) == Entry::node;
@@ -537,8 +595,14 @@ private:
                 node_entries.insert(node);
                 if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node))
                     for (Conductor& c : tp4->conductor) c.voltage(0.0f); // aborts on a contract breach
-                if (auto computer = std::dynamic_pointer_cast<Computer>(node)) check_traffic(*computer);
-                if (auto sw = std::dynamic_pointer_cast<Switch>(node)) check_switch(*sw);
+                if (auto computer = std::dynamic_pointer_cast<Computer>(node)) {
+                    check_traffic(*computer);
+                    check_name(computer->node_name());
+                }
+                if (auto sw = std::dynamic_pointer_cast<Switch>(node)) {
+                    check_switch(*sw);
+                    check_name(sw->node_name());
+                }
             } else {
                 const auto ports = ports_of(node);
                 ASSERT_NE(std::find(ports.begin(), ports.end(), key), ports.end())
@@ -547,9 +611,12 @@ private:
         }
         if (!keys.empty()) checked_up_to = keys.back();
 
+        // The editor takes no link to a placeholder pin, whatever is dropped where.
         std::set<int> inputs;
-        for (const auto& [output, input] : World::Internal::links())
+        for (const auto& [output, input] : World::Internal::links()) {
             ASSERT_TRUE(inputs.insert(input).second) << "two links into pin " << input;
+            ASSERT_TRUE(output != 0 && input != 0) << "a link " << output << " -> " << input;
+        }
 
         if (const auto inspected = World::Internal::inspected_node()) {
             ASSERT_TRUE(node_entries.count(inspected)) << "the inspected node is no node entry's node";

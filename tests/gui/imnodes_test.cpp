@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <ostream>
 #include <utility>
@@ -264,6 +265,38 @@ TEST_F(ImNodesTest, HoveredNodeOnlyWhenTheEditorItselfIsUnderTheMouse) {
     gui.mouse_move(rect(1).Min + ImVec2(10, 10));
     gui.frames(3);
     EXPECT_EQ(scene.hovered, -1);
+}
+
+// A text field keeps ImGui's active id while it has the keyboard, and lets other items be hovered
+// meanwhile; so must the editor: the first click on a node takes it, and the field lets go.
+TEST_F(ImNodesTest, AClickReachesANodeWhileATextFieldOfAnotherWindowHasTheKeyboard) {
+    scene.add(1, 10);
+    std::array<char, 16> text{};
+    scene.extra = [&] {
+        ImGui::SetNextWindowPos(ImVec2(1010, 10));
+        ImGui::SetNextWindowSize(ImVec2(200, 80));
+        ImGui::Begin("Field");
+        ImGui::InputText("##field", text.data(), text.size());
+        ImGui::End();
+    };
+    gui.frames(2);
+    ASSERT_TRUE(gui.click("##field"));
+    gui.type("x");
+    gui.frame();
+    const ImGuiID field = gui.find("##field")->id;
+    ASSERT_EQ(GImGui->ActiveId, field);
+
+    gui.mouse_move(title_point(1));
+    gui.frame();
+    EXPECT_EQ(scene.hovered, 1) << "hovered while the field has the keyboard";
+    gui.mouse_down();
+    gui.frame();
+    EXPECT_EQ(ctx().SelectedNode, 0);
+    EXPECT_EQ(ctx().Drag, ImNodesDrag_Node);
+    gui.mouse_up();
+    gui.frame();
+    EXPECT_NE(GImGui->ActiveId, field);
+    EXPECT_STREQ(text.data(), "x");
 }
 
 //-----------------------------------------------------------------------------

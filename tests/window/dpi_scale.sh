@@ -1,6 +1,7 @@
 # On a display of 192 dots per inch the program scales by 2: its window opens at 2560x1440 and
 # everything in it at twice the size, fonts included: buttons answer at twice their places, up to
-# their right ends, and imgui.ini records the first-use layout at twice its size.
+# their right ends, the inspector's fields show their labels whole, and imgui.ini records the
+# first-use layout at twice its size.
 source "$(dirname "$0")/lib.sh"
 
 # A display of its own, large enough for the doubled window. Through RandR, SDL finds 96 dots per
@@ -15,6 +16,13 @@ wait_line "id: 1"
 click 659 227 # the new node's "Add port"
 wait_line "id: 2"
 screenshot scaled
+click $node_title # inspect it: each field's label whole beside it
+screenshot inspect
+# The scale SDL finds here is a hair under 2 (the window is 2559 pixels wide), and ImGui truncates
+# the scaled spacings: rows come out a little shorter than twice their height at 96 dpi, so the
+# labels down the inspector stand higher than twice their places there.
+field_labels=("Name 231 312 260 322" "To 179 516 194 526" "Payload 254 536 304 550")
+expect_labels inspect
 close_app
 
 expect_sound_ini scaled

@@ -41,10 +41,10 @@ done
 
 # The inspected computer's port: its "To" and payload fields, "Send frame", and the frame list's
 # "Copy" button.
-to_field="98 486"
-payload_field="160 509"
-send_frame_button="347 509"
-copy_frames_button="299 550"
+to_field="98 532"
+payload_field="160 555"
+send_frame_button="347 555"
+copy_frames_button="290 593"
 inspect() { click $((node_title_x + left + 34)) $((output_pin_y - 40 + $1 * row)); }
 
 expect_frames() {

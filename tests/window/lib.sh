@@ -215,6 +215,19 @@ screenshot() {
   import -window "$window" "$artifacts/$1.png"
 }
 
+# The labels beside the fields of an inspected computer and its first port, where they stand in
+# the layout (x0 y0 x1 y1): in screenshot $1, each box must show its text, whole and inside
+# "Inspect Node".
+field_labels=("Name 231 315 260 326" "To 180 527 194 538" "Payload 251 550 300 561")
+expect_labels() {
+  local entry label x0 y0 x1 y1 dark
+  for entry in "${field_labels[@]}"; do
+    read -r label x0 y0 x1 y1 <<<"$entry"
+    dark=$(count_colour "$1" "$x0" "$y0" "$x1" "$y1" 0,0,0)
+    [ "$dark" -ge 15 ] || fail "$1.png: the label \"$label\" is not whole where it belongs ($dark pixels)"
+  done
+}
+
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
 # expects a clean exit.
 close_app() {

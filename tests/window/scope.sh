@@ -11,8 +11,8 @@ right=250
 tp4_left=$((619 + right))
 speed_slider="150 170"
 step_button="38 193"
-text_field="180 340"
-send_button="381 340"
+text_field="180 386"
+send_button="367 386"
 ticks_slider="90 353"
 # Conductor 1's plot in the TP4's scope, and conductor 3's.
 plot_1="60 384 384 428"

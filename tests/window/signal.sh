@@ -28,9 +28,9 @@ drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin
 drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
 
 # The inspected computer's port: its text field, its "Send" and "Copy" buttons.
-text_field="180 340"
-send_button="381 340"
-copy_button="283 377"
+text_field="180 386"
+send_button="367 386"
+copy_button="283 424"
 inspect_a() { click 671 $((output_pin_y + down - 40)); }
 inspect_b() { click 671 $((output_pin_y - 40)); }
 

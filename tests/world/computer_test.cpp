@@ -1,12 +1,19 @@
 // Computers and their ports, through the world's windows.
 #include "world/computer.h"
 
+#include "gui/imnodes_internal.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
 #include "gui_harness.h"
 
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <utility>
+#include <vector>
 
 using World::Internal::Entry;
 
@@ -54,6 +61,46 @@ TEST_F(ComputerFixture, AddPortRegistersFirstAndDrawsThePinInTheSameFrame) {
     EXPECT_EQ(World::Internal::node_at(2),
               World::Internal::node_at(1)); // the port entry leads to its computer
     EXPECT_EQ(count(text, "Output port"), 1u) << text;
+}
+
+namespace {
+// Notes, for every line written to std::cout, whether a node's title bar was open at the time.
+struct TitleBarWitness : std::streambuf {
+    std::vector<std::pair<std::string, bool>> lines;
+    std::string line;
+    int overflow(int c) override {
+        if (c == '\n') {
+            lines.emplace_back(line, (ImNodes::GetCurrentContext()->Scope & ImNodesScope_TitleBar) != 0);
+            line.clear();
+        } else if (c != EOF) {
+            line += char(c);
+        }
+        return c;
+    }
+};
+} // namespace
+
+// "Add port" registers the port inside the title bar, right after the button, for computers and
+// switches alike (they share the title bar).
+TEST_F(ComputerFixture, AddPortRegistersThePortInsideTheTitleBar) {
+    testing::internal::CaptureStdout();
+    gui.click("Add Switch"); // 2, on top of the computer: dragged off it by its title
+    testing::internal::GetCapturedStdout();
+    gui.frame();
+    const ImVec2 title = gui.find_all("Add port", "World View").back()->rect.Min - ImVec2(-2, 8);
+    gui.drag(title, title + ImVec2(300, 0));
+    for (const std::size_t node : {0, 1}) { // the computer's button, then the switch's
+        TitleBarWitness witness;
+        std::streambuf* const saved = std::cout.rdbuf(&witness);
+        gui.click(gui.find_all("Add port", "World View").at(node)->rect.GetCenter());
+        std::cout.rdbuf(saved);
+        ASSERT_EQ(witness.lines.size(), 1u);
+        EXPECT_EQ(witness.lines[0].first, "id: " + std::to_string(3 + node));
+        EXPECT_TRUE(witness.lines[0].second) << "printed after the title bar ended";
+        gui.frame();
+    }
+    EXPECT_EQ(World::Internal::node_at(3), World::Internal::node_at(1));
+    EXPECT_EQ(World::Internal::node_at(4), World::Internal::node_at(2));
 }
 
 TEST_F(ComputerFixture, PortIdentifiersNeedNotBeConsecutive) {

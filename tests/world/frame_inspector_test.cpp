@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 struct FrameInspector : testing::Test {
@@ -45,7 +47,7 @@ struct FrameInspector : testing::Test {
     }
     void send_frame(const char* to, const char* payload) {
         type_into("To", to);
-        type_into("##payload", payload);
+        type_into("Payload", payload);
         ASSERT_TRUE(gui.click("Send frame", "Inspect Node"));
     }
     // The pick list's arrow: the item after the "To" field (a combo registers no label).
@@ -100,16 +102,30 @@ TEST_F(FrameInspector, AToThatIsNoAddressSaysSoAndSendsNothing) {
     EXPECT_GT(port(a).interface().waiting(), 0u);
 }
 
-TEST_F(FrameInspector, ThePickListOffersBroadcastAndTheAddressesHeard) {
+// Every other port by its node's name, and an address heard that is no port's (a frame written
+// byte by byte, from port 99, which does not exist).
+TEST_F(FrameInspector, ThePickListOffersBroadcastEveryOtherPortAndOtherAddressesHeard) {
+    Datalink::Frame_buffer frame;
+    Datalink::Wire_buffer wire;
+    const std::size_t n = Datalink::build_frame(Datalink::broadcast, Datalink::port_address(99),
+                                                Datalink::type_text, {}, frame);
+    const std::size_t bytes = Datalink::stuff(std::span(frame.data(), n), wire);
+    ASSERT_TRUE(port(a).transceiver().transmitter.queue(std::span(wire.data(), bytes)));
     ASSERT_TRUE(port(a).send_frame(Datalink::broadcast, {}));
-    ticks(40 * Unipolar::frame_bits);
+    ticks(80 * Unipolar::frame_bits);
+    ASSERT_EQ(port(b).station().accepted(), 2u);
+    ASSERT_TRUE(a->node_name().rename("A"));
     inspect(b);
     gui.click(pick_arrow());
     gui.frame();
-    EXPECT_TRUE(gui.find("ff:ff:ff:ff:ff:ff (broadcast)"));
-    const Datalink::Address_text from_a = Datalink::to_text(Datalink::port_address(a->port_ids()[0]));
-    ASSERT_TRUE(gui.click(from_a.data())) << "A's address, heard from its frame";
-    type_into("##payload", "back");
+    std::vector<std::string> offered;
+    for (const Harness::Item& item : gui.items())
+        if (item.window.starts_with("##Combo") && item.label != item.window) offered.push_back(item.label);
+    EXPECT_EQ(offered, (std::vector<std::string>{"ff:ff:ff:ff:ff:ff (broadcast)",
+                                                 "A, port 2: 02:00:00:00:00:02", "02:00:00:00:00:63"}))
+        << "B's own port is not offered, A's heard address only once";
+    ASSERT_TRUE(gui.click("A, port 2: 02:00:00:00:00:02"));
+    type_into("Payload", "back");
     ASSERT_TRUE(gui.click("Send frame", "Inspect Node"));
     ticks(40 * Unipolar::frame_bits);
     EXPECT_EQ(port(a).station().accepted(), 1u) << "the picked address went into \"To\"";

@@ -1,11 +1,17 @@
 // Where the world's windows open, and how a damaged or lost layout comes back, headless.
+#include "OSI/datalink/frame.h"
+#include "OSI/physical/unipolar.h"
+#include "world/computer.h"
+#include "world/switch.h"
 #include "world/window_layout.h"
 #include "world/world.h"
 
 #include "gui_harness.h"
+#include "network.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -37,6 +43,33 @@ void expect_at_first_use(Window window) {
     const ImRect expected = first_use_rect(window);
     EXPECT_EQ(shown->Pos, ImTrunc(expected.Min)) << Window_layout::title(window);
     EXPECT_EQ(shown->SizeFull, ImTrunc(expected.GetSize())) << Window_layout::title(window);
+}
+
+// What `window` shows of its items lies inside it, left to right, labels included; every table
+// header fits its column; and neither the window's contents nor those of the lists in it are wider
+// than it. (ImGui rounds a text's width up to the next pixel: a wrapped line that fills its width
+// may measure one pixel more.)
+void expect_whole(const Harness::Gui& gui, const ImGuiWindow& window) {
+    const float left = window.InnerRect.Min.x, right = window.InnerRect.Max.x;
+    for (const Harness::Item& item : gui.items()) {
+        if (item.window != window.Name || item.label.empty() || item.label == window.Name) continue;
+        EXPECT_TRUE(item.rect.Min.x >= left && item.rect.Max.x <= right)
+            << "\"" << item.label << "\" is cut off";
+    }
+    ImGuiContext& g = *GImGui;
+    for (int i = 0; i < g.Tables.GetMapSize(); ++i) {
+        const ImGuiTable* table = g.Tables.TryGetMapData(i);
+        if (!table || table->LastFrameActive != g.FrameCount || table->OuterWindow->RootWindow != &window)
+            continue;
+        for (int c = 0; c < table->ColumnsCount; ++c)
+            EXPECT_LE(table->Columns[c].ContentMaxXHeadersIdeal, table->Columns[c].MaxX)
+                << "the header of column " << c << " is cut short";
+    }
+    for (const ImGuiWindow* shown : GImGui->Windows) {
+        if (shown->RootWindow != &window || !shown->WasActive) continue;
+        const float room = shown->InnerRect.GetWidth() - shown->WindowPadding.x * 2.0f;
+        EXPECT_LE(shown->ContentSize.x, room + 1.0f) << shown->Name;
+    }
 }
 
 // A test cable with a port brings up "My Window".
@@ -96,6 +129,56 @@ TEST_P(FirstUse, EveryLabelIsWhole) {
         const ImVec2 room = inner.GetSize() - shown.WindowPadding * 2.0f;
         EXPECT_LE(shown.ContentSize.x, room.x) << shown.Name;
         EXPECT_LE(shown.ContentSize.y, room.y) << shown.Name;
+    }
+}
+
+// Every field, message and table a port's inspector has, at their longest: names of 32 bytes,
+// a frame of 255 bytes listed, an address table, the error of a "To" that is no address. Lines
+// wrap within the inspector (and within its lists), each field keeps its label beside it, and
+// every table header fits its column.
+TEST_P(FirstUse, TheInspectorReadsWholeWithEveryField) {
+    testing::internal::CaptureStdout();
+    Harness::Network net(gui);
+    // A (1; ports 2, 3) and B (4; port 5) on switch 6 (ports 7, 8), through TP4s 9 (key 12) and 13.
+    auto a = net.computer(2), b = net.computer(1);
+    auto hub = net.switch_node(2);
+    net.cable(2, 7);
+    net.cable(5, 8);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(a->node_name().rename(std::string(Node_name::max_bytes, 'W')));
+    ASSERT_TRUE(hub->node_name().rename(std::string(Node_name::max_bytes, 'M')));
+    const std::string payload(Port_inspector::Frames_section::payload_field_bytes,
+                              'W'); // as much as "Payload" takes
+    ASSERT_TRUE(a->port(2)->send_frame(
+        Datalink::port_address(5), {reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size()}));
+    for (int t = 0; t < 2 * 300 * Unipolar::frame_bits; ++t) World::step();
+    ASSERT_EQ(b->port(5)->station().accepted(), 1u);
+
+    World::set_inspect_node(1);
+    gui.frames(2);
+    const Harness::Item* to = gui.find("To", "Inspect Node");
+    ASSERT_TRUE(to);
+    gui.click(to->rect.GetCenter());
+    gui.type("hello");
+    gui.frame();
+    ASSERT_TRUE(gui.click("Send frame", "Inspect Node")); // "To" is no address: the error shows
+    ASSERT_NE(gui.frame_text().find("is no address"), std::string::npos);
+
+    ImGuiWindow& inspector = *window_of(Window::inspect_node);
+    for (const int key : {1, 4, 6, 12}) {
+        SCOPED_TRACE("inspecting " + std::to_string(key));
+        World::set_inspect_node(key);
+        ImGui::SetScrollY(&inspector, 0.0f);
+        gui.frames(3); // what a list holds shows in its size a frame later, and its scroll bar then
+        // Page by page, from the top to the end.
+        for (float scroll = 0.0f;;
+             scroll = std::min(scroll + inspector.InnerRect.GetHeight() * 0.5f, inspector.ScrollMax.y)) {
+            SCOPED_TRACE("scrolled to " + std::to_string(int(scroll)));
+            ImGui::SetScrollY(&inspector, scroll);
+            gui.frames(3);
+            expect_whole(gui, inspector);
+            if (scroll >= inspector.ScrollMax.y) break;
+        }
     }
 }
 

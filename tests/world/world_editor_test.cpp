@@ -1,5 +1,6 @@
 // "World View" end to end: links dragged between real nodes, inspection by click, the cable
 // tooltip. Nodes are placed with the palette as a user would, then spread apart by dragging.
+#include "OSI/datalink/address.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "gui/imnodes_internal.h"
@@ -39,6 +40,15 @@ struct WorldEditor : testing::Test {
         ADD_FAILURE() << "no pin " << id;
         return ImVec2(-100, -100);
     }
+    // The placeholder pin (0) of node `node_id`, as drawn in the last frame.
+    ImVec2 placeholder(int node_id) const {
+        const ImNodesContext& ctx = *ImNodes::GetCurrentContext();
+        const int index = int(ctx.NodeIndexById.GetInt(ImGuiID(node_id))) - 1;
+        for (const ImNodesPin& p : ctx.Pins)
+            if (p.Id == 0 && p.Node == index) return p.Pos;
+        ADD_FAILURE() << "no placeholder on node " << node_id;
+        return ImVec2(-100, -100);
+    }
     int links_drawn() const { return ImNodes::GetCurrentContext()->LinkEnds.Size; }
 };
 } // namespace
@@ -63,6 +73,78 @@ TEST_F(WorldEditor, LinkDraggedFromInputToOutputRecordsTheOutputFirst) {
     EXPECT_EQ(World::Internal::links(), (std::map<int, int>{{2, 4}}));
     gui.drag(pin(5, false), pin(2, true)); // the output pin's link moves to the other RJ45
     EXPECT_EQ(World::Internal::links(), (std::map<int, int>{{2, 5}}));
+}
+
+// A placeholder pin (0, at the left of a computer's body, at the right of a TP4's) is no port: a
+// link dropped on one, from either end, is none, and the port dragged from stays plugged in.
+TEST_F(WorldEditor, ALinkDroppedOnAPlaceholderPinIsNoneAndUnplugsNothing) {
+    gui.click("Add Computer"); // 7, port 8
+    gui.frame();
+    gui.click(gui.find_all("Add port", "World View").back()->rect.GetCenter());
+    const ImRect b = ImNodes::GetNodeScreenRect(7);
+    gui.drag(b.Min + ImVec2(20, 6), b.Min + ImVec2(20, 256));
+    World::add_link(2, 4);
+    World::add_link(8, 5);
+    gui.frames(2);
+    const std::map<int, int> plugged{{2, 4}, {8, 5}};
+    auto a = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(1));
+    auto receiver = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(7));
+
+    struct Case {
+        const char* name;
+        bool from_placeholder;
+        int node;    // whose placeholder
+        int port;    // the pin at the other end
+        bool output; // of that pin
+    };
+    const Case cases[] = {
+        {"a port onto a computer's placeholder", false, 7, 2, true},
+        {"a computer's placeholder onto a port", true, 7, 2, true},
+        {"an RJ45 pin onto the TP4's placeholder", false, 3, 4, false},
+        {"the TP4's placeholder onto an RJ45 pin", true, 3, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImVec2 placeholder_pin = placeholder(c.node), other = pin(c.port, c.output);
+        gui.drag(c.from_placeholder ? placeholder_pin : other, c.from_placeholder ? other : placeholder_pin);
+        gui.frames(2);
+        EXPECT_EQ(World::Internal::links(), plugged);
+        EXPECT_EQ(ImNodes::GetCurrentContext()->Drag, ImNodesDrag_None);
+        EXPECT_EQ(GImGui->ActiveId, 0u);
+
+        const std::uint64_t accepted = receiver->port(8)->station().accepted();
+        ASSERT_TRUE(a->port(2)->send_frame(Datalink::port_address(8), {}));
+        for (int t = 0; t < 30 * Unipolar::frame_bits; ++t) World::step();
+        EXPECT_EQ(receiver->port(8)->station().accepted(), accepted + 1) << "a frame still crosses";
+    }
+    // A link between two ports is still taken afterwards.
+    gui.drag(pin(8, true), pin(4, false));
+    EXPECT_EQ(World::Internal::links(), (std::map<int, int>{{8, 4}}));
+}
+
+// A text field that keeps the keyboard after Return (the byte and frame sends) let the click
+// after it go by: the editor took no click while any other item was active.
+TEST_F(WorldEditor, AfterReturnInAnInspectorFieldOneClickOnANodeInspectsIt) {
+    const ImRect tp4 = ImNodes::GetNodeScreenRect(3);
+    const ImVec2 tp4_title(tp4.GetCenter().x, tp4.Min.y + 6),
+        computer = ImNodes::GetNodeScreenRect(1).GetCenter();
+    for (const char* field : {"##text", "Payload", "To", "Name"}) {
+        SCOPED_TRACE(field);
+        gui.click(computer);
+        ASSERT_EQ(World::Internal::inspected_node(), World::Internal::node_at(1));
+        gui.frame();
+        const Harness::Item* item = gui.find(field, "Inspect Node");
+        ASSERT_TRUE(item);
+        gui.click(item->rect.GetCenter());
+        gui.type("x");
+        gui.frame();
+        gui.key(ImGuiKey_Enter, true);
+        gui.frame();
+        gui.key(ImGuiKey_Enter, false);
+        gui.frame();
+        gui.click(tp4_title);
+        EXPECT_EQ(World::Internal::inspected_node(), World::Internal::node_at(6));
+    }
 }
 
 TEST_F(WorldEditor, ClickingANodeInspectsItClickingCanvasChangesNothing) {
