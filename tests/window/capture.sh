@@ -31,10 +31,10 @@ drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 
 # A's inspector scrolled three notches down, where the frames and the capture section are: "To",
 # the payload field, "Send frame", and "Capture" beside the file name. A started capture's line
 # below it moves nothing above it.
-to_field="98 292"
-payload_field="160 314"
-send_frame_button="347 314"
-capture_box="322 444"
+to_field="98 337"
+payload_field="134 360"
+send_frame_button="346 360"
+capture_box="322 490"
 scroll_to_capture() {
   point 200 450
   for _ in $(seq 30); do xdotool click 4; done
@@ -65,7 +65,7 @@ seen=$(step_count)
 poll 30 steps_beyond $((seen + 250 + 40)) || fail "the world stopped ticking after the second frame"
 # B got both: its frame list's "Copy" (the inspector still scrolled as it was) onto the clipboard.
 click 671 $((output_pin_y - 40)) # inspect B
-click 283 352
+click 284 397
 listed=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
 [ "$listed" = "$(printf 'from 02:00:00:00:00:02 to 02:00:00:00:00:04: Hi\nfrom 02:00:00:00:00:02 to 02:00:00:00:00:04: again')" ] \
   || fail "B lists \"$listed\", not the two frames"

@@ -39,7 +39,7 @@ scroll_inspector() {
 
 # In "Inspect Node", four notches below its top: the port's "IPv4 address" field, below its
 # capture. At its bottom: the ping's field, its button and its lines' "Copy".
-ipv4_field="80 401"
+ipv4_field="80 447"
 ping_field="180 303"
 ping_button="368 303"
 copy_ping_button="193 322"
