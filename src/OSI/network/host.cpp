@@ -12,7 +12,6 @@
 #include "OSI/datalink/interface.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace Network {
 
@@ -23,8 +22,7 @@ Host::Host(Host_user& t_user) : user(t_user) {}
 //-----------------------------------------------------------------------------
 
 Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address> a) {
-    if (a)
-        if (const Refusal r = refusal_of(*a); r != Refusal::none) return r;
+    if (const Refusal r = a ? refusal_of(*a) : Refusal::none; r != Refusal::none) return r;
     auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
     if (it == all.end()) {
         if (!a) return Refusal::none;
@@ -42,8 +40,7 @@ Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address>
 }
 
 Refusal Host::set_gateway(std::optional<Address> gateway) {
-    if (gateway)
-        if (const Refusal r = next_hop_refusal(*gateway); r != Refusal::none) return r;
+    if (const Refusal r = gateway ? next_hop_refusal(*gateway) : Refusal::none; r != Refusal::none) return r;
     constexpr Subnet default_route{};
     if (gateway)
         table.add(default_route, *gateway);

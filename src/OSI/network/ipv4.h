@@ -11,6 +11,7 @@
 #include "OSI/datalink/frame.h"
 #include "OSI/network/address.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
