@@ -42,8 +42,10 @@ netsandbox places computers, switches and cables as nodes in a node editor,
 links output ports to cable pins and runs the network on a tick clock.
 Computers send text and addressed frames one bit per tick; switches learn
 where each address lives and forward frames there. Twisted-pair cables keep
-the voltage on each of their four conductors and show it bit by bit. Any
-port's frames can be captured to a pcapng file that Wireshark opens.]])
+the voltage on each of their four conductors and show it bit by bit.
+Computers given IPv4 addresses find each other with ARP, ping each other and
+exchange UDP messages. Any port's frames can be captured to a pcapng file
+that Wireshark opens.]])
 # Stripped: the package is for running, the build folder keeps the debugging information.
 set(CPACK_STRIP_FILES ON)
 
