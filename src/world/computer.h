@@ -84,7 +84,7 @@ private:
 
     int id;
     std::unique_ptr<Computer_ip> ip; // near the start: every tick reads it
-    Node_name name; // "PC" at first
+    Node_name name;                  // "PC" at first
     std::vector<std::unique_ptr<Port>> ports;
 };
 

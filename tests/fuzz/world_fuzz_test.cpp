@@ -111,8 +111,9 @@ public:
                      "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
                      "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent\n",
                      nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
-                     last_printed, (unsigned long long)bytes_received(), (unsigned long long)frames_accepted(),
-                     renamed(), ip_addresses(), (unsigned long long)datagrams_sent());
+                     last_printed, (unsigned long long)bytes_received(),
+                     (unsigned long long)frames_accepted(), renamed(), ip_addresses(),
+                     (unsigned long long)datagrams_sent());
     }
 
 private:
@@ -277,7 +278,7 @@ private:
         const Field fields[] = {
             {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
             {"##ping_to", "Ping", destinations},     {"##message_to", nullptr, destinations},
-            {"##message_port", nullptr, ports},       {"##message_text", "Send message", {}},
+            {"##message_port", nullptr, ports},      {"##message_text", "Send message", {}},
         };
         let_go();
         // Addresses first, a third of the time: nothing else goes anywhere without them.
