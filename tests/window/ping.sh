@@ -52,15 +52,12 @@ click_waiting() {
   sleep 0.2
 }
 
-# Types $1 into the field at ($2,$3) and presses Return. The field keeps the keyboard, and the
-# node editor takes no click while a field elsewhere has it: a click on the blank of "Add Nodes"
-# lets go of it.
+# Types $1 into the field at ($2,$3) and presses Return.
 type_into() {
   click "$2" "$3"
   xdotool type --delay 20 "$1"
   xdotool key Return
   settle
-  click 300 230
 }
 
 inspect_a
