@@ -60,7 +60,7 @@ void Computer::draw_node() {
     ImNodes::BeginNode(id);
     if (Port_view::begin_title("Node")) add_port();
     Port_view::end_title();
-    Port_view::draw_body(name.body());
+    Port_view::draw_body(*this);
     // After the button, so that a port added by this frame's press is drawn in this frame.
     for (const auto& port : ports) port->draw_attribute();
     ImNodes::EndNode();

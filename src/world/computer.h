@@ -78,6 +78,7 @@ public:
     Datalink::Interface& port_at(std::size_t index) override { return ports[index]->interface(); }
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
+    const Network::Host* host_stack() const override { return ip ? &ip->host() : nullptr; }
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

@@ -142,10 +142,12 @@ void Computer_ip::inspect_gateway() {
 }
 
 void Computer_ip::inspect_ping() {
-    ImGui::SetNextItemWidth(-Port_inspector::button_width("Ping"));
+    ImGui::SetNextItemWidth(-Port_inspector::picker_width() - Port_inspector::button_width("Ping"));
     bool go = ImGui::InputTextWithHint("##ping_to", "address to ping", ping_field.data(), ping_field.size(),
                                        ImGuiInputTextFlags_EnterReturnsTrue);
     if (go) ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    Port_inspector::pick_ipv4_address("##ping_pick", ping_field);
     ImGui::SameLine();
     go |= ImGui::Button("Ping");
     if (go) ping_status = start_ping(ping_field.data(), World::tick_count());
@@ -181,9 +183,12 @@ void Computer_ip::inspect_messages() {
     ImGui::TextUnformatted("Message to");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(std::min(ImGui::GetFontSize() * address_field_width_em,
-                                     ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("port").x -
-                                         port_width - 2 * style.ItemSpacing.x));
+                                     ImGui::GetContentRegionAvail().x - Port_inspector::picker_width() -
+                                         ImGui::CalcTextSize("port").x - port_width -
+                                         2 * style.ItemSpacing.x));
     ImGui::InputTextWithHint("##message_to", "address", message_to.data(), message_to.size());
+    ImGui::SameLine();
+    Port_inspector::pick_ipv4_address("##message_pick", message_to);
     ImGui::SameLine();
     ImGui::TextUnformatted("port");
     ImGui::SameLine();

@@ -105,6 +105,29 @@ void field_width(float em, const char* label, const char* button) {
                  ImGui::GetContentRegionAvail().x - label_width(label) - button_width(button)));
 }
 
+float picker_width() {
+    return ImGui::GetStyle().ItemSpacing.x + ImGui::GetFrameHeight();
+}
+
+void pick_ipv4_address(const char* id, std::span<char> field) {
+    if (!ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_NoPreview)) return;
+    bool any = false;
+    World::for_each_port([&](const Port_owner& owner, const Datalink::Interface& port) {
+        const std::optional<Network::Port_address> a = ipv4_address(owner, port);
+        if (!a) return;
+        any = true;
+        const Network::Address_text address = Network::to_text(a->address);
+        std::array<char, sizeof(Name_text) + 2 + sizeof(Network::Address_text)> line;
+        std::snprintf(line.data(), line.size(), "%s: %s", owner.node_name().port(port.port_id()).data(),
+                      address.data());
+        ImGui::PushID(port.port_id());
+        if (ImGui::Selectable(line.data())) std::snprintf(field.data(), field.size(), "%s", address.data());
+        ImGui::PopID();
+    });
+    if (!any) ImGui::TextDisabled("No port has an IPv4 address yet");
+    ImGui::EndCombo();
+}
+
 void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     char* p = out.data();
     for (const std::uint8_t b : bytes) {
@@ -217,8 +240,7 @@ void Frames_section::draw(Datalink::Interface& port, const Datalink::Station& st
 
     // "To": typed, or picked from the list beside it.
     ImGui::SetNextItemWidth(std::min(ImGui::GetFontSize() * to_field_width_em,
-                                     ImGui::GetContentRegionAvail().x - label_width("To") -
-                                         ImGui::GetStyle().ItemSpacing.x - ImGui::GetFrameHeight()));
+                                     ImGui::GetContentRegionAvail().x - label_width("To") - picker_width()));
     ImGui::InputText("To", to_field.data(), to_field.size());
     ImGui::SameLine();
     if (ImGui::BeginCombo("##pick", nullptr, ImGuiComboFlags_NoPreview)) {

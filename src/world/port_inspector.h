@@ -51,6 +51,12 @@ float label_width(const char* label);
 float button_width(const char* label);
 // A field of up to `em` font sizes that leaves room for its label and a button on its line.
 void field_width(float em, const char* label, const char* button);
+// The width of a pick list's arrow beside a field, with the space before it.
+float picker_width();
+
+// The arrow of a destination field: every port in the world that has an IPv4 address, by name and
+// port ("A, port 6: 10.0.0.2"); a pick writes the address into `field`. `id` tells the lists apart.
+void pick_ipv4_address(const char* id, std::span<char> field);
 
 // The line, under a collapsing header "Bytes on the line", open at first: a text sent byte by
 // byte as it is, and the bytes the receiver decoded.

@@ -87,6 +87,11 @@ void draw_pin(int port_id, const char* label) {
 // [SECTION] Tooltip
 //-----------------------------------------------------------------------------
 
+void draw_body(Port_owner& node) {
+    const std::optional<Network::Port_address> ipv4 = first_ipv4_address(node);
+    draw_body(node.node_name().body(), ipv4 ? Network::to_text(ipv4->address).data() : nullptr);
+}
+
 void draw_tooltip(Port_owner& node) {
     const Node_name& name = node.node_name();
     const char* kind = name.kind();
@@ -98,6 +103,8 @@ void draw_tooltip(Port_owner& node) {
         ImGui::Separator();
         ImGui::Text("Port %d, address %s", port.port_id(), Datalink::to_text(port.address()).data());
         ImGui::Indent();
+        if (const auto ipv4 = ipv4_address(node, port))
+            ImGui::Text("IPv4 address %s", Network::to_text(*ipv4).data());
         ImGui::TextUnformatted(Port_inspector::where_it_leads(port.port_id()).data());
         ImGui::Unindent();
     }

@@ -16,10 +16,13 @@ void end_title();
 // draw list, so the node's items stay as they are; too long for the spacer, it is drawn smaller
 // and, still too long, cut short with an ellipsis.
 void draw_body(const char* first, const char* second = nullptr);
+// The same for `node`: who it is, and the IPv4 address of its first port that has one, without
+// its prefix length.
+void draw_body(Port_owner& node);
 
 void draw_pin(int port_id, const char* label); // the port as an output pin
 
 // The tooltip of a hovered node: its kind, name and node id, then per port its id, hardware
-// address and where it leads.
+// address, IPv4 address (when it has one) and where it leads.
 void draw_tooltip(Port_owner& node);
 } // namespace Port_view

@@ -20,7 +20,7 @@ void Switch::draw_node() {
     ImNodes::BeginNode(id);
     if (Port_view::begin_title("Switch")) add_port();
     Port_view::end_title();
-    Port_view::draw_body(name.body());
+    Port_view::draw_body(*this);
     // After the button, so that a port added by this frame's press is drawn in this frame.
     for (const auto& port : ports) Port_view::draw_pin(port->port_id(), "Switch port");
     ImNodes::EndNode();

@@ -1,5 +1,6 @@
 // Who is who: a node renamed in its inspector is called by that name wherever the program refers
 // to it; its body says who it is; hovering it lists its ports; the pickers offer every port.
+#include "OSI/network/host.h"
 #include "cables/TP4.h"
 #include "gui/imnodes_internal.h"
 #include "world/computer.h"
@@ -212,4 +213,70 @@ TEST_F(Names, ThePickersOfferEveryOtherPortInTheWorld) {
                              "switch 6, port 8: 02:00:00:00:00:08"}));
     ASSERT_TRUE(gui.click("computer 4, port 5: 02:00:00:00:00:05"));
     EXPECT_TRUE(has(text(), "{ 02:00:00:00:00:05 } To"));
+}
+
+// Once a port has an IPv4 address, the node's body shows the first such address under its name,
+// the tooltip shows it under its port, and the destination fields' pickers offer it by name.
+TEST_F(Names, AddressedPortsShowInTheBodyTheTooltipAndTheDestinationPickers) {
+    ASSERT_TRUE(a->node_name().rename("A"));
+    const auto address = [](std::uint32_t value, int length) {
+        return Network::Port_address{{value}, length};
+    };
+    EXPECT_TRUE(has(text(), "Node\n[ Add port ]\nA\nOutput port\n")) << "no address, no line";
+
+    // Port 3 first: the body shows the first port, in order of creation, that has an address.
+    ASSERT_EQ(a->network().host().set_address(a->port(3)->interface(), address(0x0A000103, 24)),
+              Network::Refusal::none);
+    EXPECT_TRUE(has(text(), "Node\n[ Add port ]\nA\n10.0.1.3\nOutput port\n")) << text();
+    ASSERT_EQ(a->network().host().set_address(a->port(2)->interface(), address(0x0A000001, 24)),
+              Network::Refusal::none);
+    ASSERT_EQ(b->network().host().set_address(b->port(5)->interface(), address(0x0A000002, 24)),
+              Network::Refusal::none);
+    std::string shown = text();
+    EXPECT_TRUE(has(shown, "Node\n[ Add port ]\nA\n10.0.0.1\nOutput port\n")) << shown;
+    EXPECT_TRUE(has(shown, "Node\n[ Add port ]\nPC 4\n10.0.0.2\nOutput port\n")) << shown;
+    EXPECT_TRUE(has(shown, "Switch\n[ Add port ]\nSwitch 6\nSwitch port\n")) << shown;
+
+    gui.mouse_move(ImNodes::GetNodeScreenRect(1).Min + ImVec2(6, 6));
+    gui.frame();
+    EXPECT_TRUE(has(text(), "Port 2, address 02:00:00:00:00:02\n"
+                            "IPv4 address 10.0.0.1/24\n"
+                            "TP4 9, pin 1, to switch 6, port 7\n"
+                            "--------------------------------\n"
+                            "Port 3, address 02:00:00:00:00:03\n"
+                            "IPv4 address 10.0.1.3/24\n"
+                            "not linked"))
+        << text();
+    gui.mouse_move(ImVec2(1, 1));
+
+    // The ping's and the message's pickers: every addressed port, this computer's own included.
+    inspect(4);
+    // Each picker's arrow is the item after its field (a combo registers no label).
+    const auto after = [&](const char* field) -> const Harness::Item* {
+        const auto& items = gui.items();
+        for (std::size_t i = 0; i + 1 < items.size(); ++i)
+            if (items[i].label == field && items[i].window == "Inspect Node") return &items[i + 1];
+        return nullptr;
+    };
+    for (const char* field : {"##ping_to", "##message_to"}) {
+        SCOPED_TRACE(field);
+        const ImGuiWindow* inspector = ImGui::FindWindowByName("Inspect Node");
+        gui.mouse_move(inspector->Rect().GetCenter());
+        const auto on_view = [&] {
+            const Harness::Item* arrow = after(field);
+            return arrow && inspector->InnerClipRect.Contains(arrow->rect);
+        };
+        for (int notch = 0; notch < 60 && !on_view(); ++notch) {
+            gui.mouse_wheel(-1.0f);
+            gui.frames(2);
+        }
+        const Harness::Item* arrow = after(field);
+        ASSERT_TRUE(arrow);
+        gui.click(arrow->rect.GetCenter());
+        gui.frame();
+        EXPECT_EQ(offered(), (std::vector<std::string>{"A, port 2: 10.0.0.1", "A, port 3: 10.0.1.3",
+                                                       "computer 4, port 5: 10.0.0.2"}));
+        ASSERT_TRUE(gui.click("A, port 3: 10.0.1.3"));
+        EXPECT_TRUE(has(text(), "10.0.1.3")) << "written into the field";
+    }
 }
