@@ -28,4 +28,20 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     return d;
 }
 
+std::optional<Quoted> quoted(const Message& error) {
+    const std::span<const std::uint8_t> body = error.body;
+    const Ipv4::Decoded d = Ipv4::decode(body);
+    // Its total length is past what was quoted, and its checksum may be wrong: that may be why.
+    if (d.verdict == Ipv4::Verdict::too_short || d.verdict == Ipv4::Verdict::bad_version) return std::nullopt;
+    const std::size_t length = d.header.header_length;
+    if (length < Ipv4::header_bytes || length > body.size()) return std::nullopt;
+    const std::span<const std::uint8_t> data = body.subspan(length);
+    return Quoted{d.header, data.first(std::min(data.size(), quoted_data_bytes))};
+}
+
+std::span<const std::uint8_t> quote(const Ipv4::Decoded& offending) {
+    const std::size_t length = offending.header.header_length + quoted_data_bytes;
+    return offending.datagram.first(std::min(offending.datagram.size(), length));
+}
+
 } // namespace Network::Icmp

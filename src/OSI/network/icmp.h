@@ -7,8 +7,11 @@
 // of its data in the body.
 #pragma once
 
+#include "OSI/network/ipv4.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Network::Icmp {
@@ -16,8 +19,18 @@ constexpr std::size_t header_bytes = 8;
 
 namespace Type {
 constexpr std::uint8_t echo_reply = 0;
+constexpr std::uint8_t destination_unreachable = 3;
 constexpr std::uint8_t echo_request = 8;
+constexpr std::uint8_t time_exceeded = 11;
 } // namespace Type
+namespace Code {
+constexpr std::uint8_t net_unreachable = 0;  // of destination unreachable
+constexpr std::uint8_t host_unreachable = 1; // of destination unreachable
+constexpr std::uint8_t ttl_exceeded = 0;     // of time exceeded: in transit
+} // namespace Code
+
+// How much of the offending datagram an error quotes past its IP header.
+constexpr std::size_t quoted_data_bytes = 8;
 
 struct Message {
     std::uint8_t type = 0, code = 0;
@@ -34,6 +47,22 @@ struct Decoded {
     Message message;
 };
 Decoded decode(std::span<const std::uint8_t> bytes);
+
+// The types that report an error about a datagram, and quote it: no error is sent about them.
+constexpr bool is_error(std::uint8_t type) {
+    return type == Type::destination_unreachable || type == Type::time_exceeded;
+}
+
+// The datagram an error quotes: its IP header as it came in (options included) and what the
+// error kept of its data, up to quoted_data_bytes. Nullopt when the body quotes no IPv4 header.
+struct Quoted {
+    Ipv4::Header header;
+    std::span<const std::uint8_t> data;
+};
+std::optional<Quoted> quoted(const Message& error);
+// What an error about `offending` (a good datagram) quotes of it: its header and the first
+// quoted_data_bytes of its data, or all of them when it has fewer.
+std::span<const std::uint8_t> quote(const Ipv4::Decoded& offending);
 
 // The four bytes of an echo request or reply.
 constexpr std::uint32_t echo_rest(std::uint16_t identifier, std::uint16_t sequence) {
