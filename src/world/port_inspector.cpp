@@ -380,6 +380,12 @@ void Capture_section::start(Datalink::Interface& port) {
 //-----------------------------------------------------------------------------
 
 void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
+    draw_address(host, port);
+    draw_counts(host, port);
+    draw_arp_cache(host, port);
+}
+
+void Network_section::draw_address(Network::Host& host, Datalink::Interface& port) {
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);
@@ -388,7 +394,9 @@ void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
     ImGui::SameLine();
     if (ImGui::Button("Set")) set(host, port);
     if (refusal[0] != '\0') error_line(refusal.data());
+}
 
+void Network_section::draw_counts(const Network::Host& host, const Datalink::Interface& port) {
     const Network::Host::Port* state = host.port(port);
     if (!state) return; // never given an address: nothing to show
     const Network::Host::Counters& c = state->counters;
@@ -399,7 +407,11 @@ void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
     ImGui::TextWrapped("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
                        (unsigned long long)c.dropped, (unsigned long long)c.unresolved,
                        state->waiting.waiting());
+}
 
+void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::Interface& port) {
+    const Network::Host::Port* state = host.port(port);
+    if (!state) return;
     const std::uint64_t now = World::tick_count();
     ImGui::TextWrapped("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
     if (state->arp.size(now) == 0) return;

@@ -125,7 +125,12 @@ class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
 
-    void draw(Network::Host& host, Datalink::Interface& port);
+    void draw(Network::Host& host, Datalink::Interface& port); // all three below, in order
+
+    // The parts, for a node that shows counts of its own between them.
+    void draw_address(Network::Host& host, Datalink::Interface& port);
+    static void draw_counts(const Network::Host& host, const Datalink::Interface& port);
+    static void draw_arp_cache(const Network::Host& host, const Datalink::Interface& port);
 
 private:
     void set(Network::Host& host, Datalink::Interface& port);

@@ -1,4 +1,4 @@
-// port_view.cpp: computers and switches in the node editor.
+// port_view.cpp: computers, switches and routers in the node editor.
 //
 // Index of this file:
 // [SECTION] Title bar, body and pins

@@ -1,4 +1,4 @@
-// port_view.h: how computers and switches stand in the node editor: a title bar with "Add port",
+// port_view.h: how computers, switches and routers stand in the node editor: a title bar with "Add port",
 // the body around the placeholder pin, a pin per port, and the tooltip of a hovered node. Their
 // inspector is port_inspector.h.
 #pragma once

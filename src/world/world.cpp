@@ -9,7 +9,7 @@
 // [SECTION] Signals
 // [SECTION] Names
 // [SECTION] Windows
-// [SECTION] Computers and switches
+// [SECTION] Computers, switches and routers
 // [SECTION] Read-only views
 
 #include "world/world.h"
@@ -25,6 +25,7 @@
 #include "world/node.h"
 #include "world/port_owner.h"
 #include "world/port_view.h"
+#include "world/router.h"
 #include "world/switch.h"
 #include "world/window_layout.h"
 
@@ -124,6 +125,10 @@ int World::add_port(std::weak_ptr<Cable> n) {
 }
 
 int World::add_port(std::weak_ptr<Switch> n) {
+    return add_port_entry(std::weak_ptr<Node>(n));
+}
+
+int World::add_port(std::weak_ptr<Router> n) {
     return add_port_entry(std::weak_ptr<Node>(n));
 }
 
@@ -348,10 +353,13 @@ void draw_add_nodes() {
     if (ImGui::Button("Add Computer", ImVec2(0, 0))) add_computer();
     ImGui::Text("Add Cables:");
     Cables::draw_cable_buttons();
-    // One line for both, so that the slider and "Step" below still fit the window's first size.
+    // One line for each kind, so that the slider and "Step" below still fit the window's first size.
     ImGui::Text("Add Switches:");
     ImGui::SameLine();
     if (ImGui::Button("Add Switch", ImVec2(0, 0))) add_switch();
+    ImGui::Text("Add Routers:");
+    ImGui::SameLine();
+    if (ImGui::Button("Add Router", ImVec2(0, 0))) add_router();
     float& speed = Lookup_table::simulation_speed;
     ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);
     // Typed entry accepts any number; the tick clock needs one that is not negative (nor NaN).
@@ -370,7 +378,7 @@ namespace {
 constexpr float sparkline_width_em = 24.0f;
 
 // Hovering a twisted-pair cable shows what its conductors carried over the last ticks; hovering a
-// computer or switch, who it is and its ports.
+// computer, switch or router, who it is and its ports.
 void show_hovered_node() {
     int node_id = 0;
     if (!ImNodes::IsNodeHovered(&node_id)) return;
@@ -435,9 +443,9 @@ void World::draw_gui() {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Computers and switches
+// [SECTION] Computers, switches and routers
 //-----------------------------------------------------------------------------
-// Both are keyed by their own identifier, so their node id is their key.
+// Each is keyed by its own identifier, so its node id is its key.
 
 void add_computer() {
     const int n = World::generate_id();
@@ -448,6 +456,12 @@ void add_computer() {
 void add_switch() {
     const int n = World::generate_id();
     std::shared_ptr<Node> node = std::make_shared<Switch>(n);
+    Lookup_table::nodes_table.emplace(n, std::move(node));
+}
+
+void add_router() {
+    const int n = World::generate_id();
+    std::shared_ptr<Node> node = std::make_shared<Router>(n);
     Lookup_table::nodes_table.emplace(n, std::move(node));
 }
 

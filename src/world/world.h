@@ -13,6 +13,7 @@ class Node;
 class Cable;
 class Computer;
 class Switch;
+class Router;
 class Port_owner;
 namespace Datalink {
 class Interface;
@@ -30,6 +31,7 @@ int add_node(std::shared_ptr<Node> n);   // the node's key, a fresh one even if 
 int add_port(std::weak_ptr<Computer> n); // the port's pin id; the entry does not keep n alive
 int add_port(std::weak_ptr<Cable> n);
 int add_port(std::weak_ptr<Switch> n);
+int add_port(std::weak_ptr<Router> n);
 
 // Records the link output pin -> input pin, keeping one link per output pin and per input pin:
 // a link already ending at cable_port is removed, one starting at computer_port is redirected.
@@ -40,7 +42,7 @@ void add_link(int computer_port, int cable_port);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The transceiver of the computer or switch port linked into input pin `cable_port`; nullptr when
+// The transceiver of the computer, switch or router port linked into input pin `cable_port`; nullptr when
 // nothing is linked there, or something that is no such port.
 Unipolar::Transceiver* transceiver_into(int cable_port);
 // Changes whenever a link or a port is entered, so that what transceiver_into answered may be
@@ -66,7 +68,7 @@ Source source_of(int cable_port);
 // Who owns port `port_id`, in the program's words: "computer 5, port 6" or, once the computer is
 // renamed, "A, port 6" (node_name.h). Empty when it is no port of a node that has a name.
 Name_text port_name(int port_id);
-// Calls f for every port of every node that has a name (computers, switches), ascending by port id.
+// Calls f for every port of every node that has a name (computers, switches, routers), ascending by port id.
 void for_each_port(const std::function<void(const Port_owner& owner, const Datalink::Interface& port)>& f);
 
 // The tick entry: steps every node once, in ascending key order.

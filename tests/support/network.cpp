@@ -3,6 +3,7 @@
 #include "cables/TP4.h"
 #include "gui_harness.h"
 #include "world/computer.h"
+#include "world/router.h"
 #include "world/switch.h"
 #include "world/world.h"
 #include "world/world_internal.h"
@@ -34,6 +35,13 @@ std::shared_ptr<Switch> Network::switch_node(int ports) {
     return s;
 }
 
+std::shared_ptr<Router> Network::router(int ports) {
+    gui.click("Add Router", "Add Nodes");
+    auto r = std::dynamic_pointer_cast<Router>(World::Internal::node_at(World::Internal::last_id()));
+    if (r) add_ports(ports);
+    return r;
+}
+
 std::shared_ptr<Cables::TP4> Network::tp4() {
     auto cable = std::make_shared<Cables::TP4>(World::generate_id());
     cable->init_ports();
@@ -50,6 +58,11 @@ std::shared_ptr<Cables::TP4> Network::cable(int pin_1, int pin_2) {
 
 void Network::inspect(const Computer& c) {
     World::set_inspect_node(c.node_id());
+    gui.frames(2);
+}
+
+void Network::inspect(const Router& r) {
+    World::set_inspect_node(r.node_id());
     gui.frames(2);
 }
 
@@ -88,6 +101,19 @@ bool Network::send_message(const Computer& c, const char* to, const char* text, 
     if (!port_field) return false;
     gui.fill(*port_field, port);
     return fill_and_press("##message_text", text, "Send message");
+}
+
+bool Network::set_address(const Router& r, const char* text, std::size_t port) {
+    inspect(r);
+    return fill_and_press("IPv4 address", text, "Set", port, port);
+}
+
+bool Network::add_route(const Router& r, const char* destination, const char* next_hop) {
+    inspect(r);
+    const Item* field = gui.find("Destination", "Inspect Node");
+    if (!field) return false;
+    gui.fill(*field, destination);
+    return fill_and_press("Next hop", next_hop, "Add route");
 }
 
 } // namespace Harness

@@ -1,6 +1,6 @@
 // network.h: networks built as a user builds them, for tests and benchmarks.
 //
-// Computers and switches are placed with their buttons in "Add Nodes" and given ports with their
+// Computers, switches and routers are placed with their buttons in "Add Nodes" and given ports with their
 // own "Add port" (a new node lies on top of the others at the editor's origin, so the last "Add
 // port" drawn is its). Cables are placed directly and linked through the world.
 //
@@ -21,6 +21,7 @@
 
 class Computer;
 class Switch;
+class Router;
 namespace Cables {
 class TP4;
 }
@@ -34,12 +35,14 @@ public:
 
     std::shared_ptr<Computer> computer(int ports = 1);
     std::shared_ptr<Switch> switch_node(int ports);
+    std::shared_ptr<Router> router(int ports);
     static std::shared_ptr<Cables::TP4> tp4();
     // A new TP4 with `pin_1` linked into its first pin and `pin_2` into its second.
     static std::shared_ptr<Cables::TP4> cable(int pin_1, int pin_2);
 
     static constexpr ImVec2 tall_display = ImVec2(1280, 2400);
     void inspect(const Computer& c);
+    void inspect(const Router& r);
     // The IPv4 address of the computer's port `port` (in order of creation), its gateway, a ping
     // and a message, each typed into its field and sent off with its button. Inspects `c`. False
     // when a field or button was not found.
@@ -47,6 +50,10 @@ public:
     bool set_gateway(const Computer& c, const char* text);
     bool ping(const Computer& c, const char* to);
     bool send_message(const Computer& c, const char* to, const char* text, const char* port = "5000");
+    // A router port's address, and a static route ("10.0.2.0/24" through "10.0.1.2"), typed into
+    // the router's inspector as a user does.
+    bool set_address(const Router& r, const char* text, std::size_t port = 0);
+    bool add_route(const Router& r, const char* destination, const char* next_hop);
 
 private:
     void add_ports(int ports);

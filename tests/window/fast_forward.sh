@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 need_display
 
-fast_forward_box="73 192"
+fast_forward_box="73 215"
 # While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
 click_waiting() {
   point "$1" "$2"

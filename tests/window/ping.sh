@@ -43,7 +43,7 @@ ipv4_field="80 447"
 ping_field="180 303"
 ping_button="368 303"
 copy_ping_button="193 322"
-fast_forward_box="73 192"
+fast_forward_box="73 215"
 # While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
 click_waiting() {
   point "$1" "$2"

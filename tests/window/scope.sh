@@ -9,8 +9,8 @@ need_display
 down=200
 right=250
 tp4_left=$((619 + right))
-speed_slider="150 170"
-step_button="38 193"
+speed_slider="150 193"
+step_button="38 216"
 text_field="180 386"
 send_button="367 386"
 ticks_slider="90 353"
