@@ -12,40 +12,26 @@
 #include "world/world.h"
 
 #include "gui_harness.h"
+#include "ip_traffic.h"
 #include "network.h"
 #include "scratch_dir.h"
-#include "tshark.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <ostream>
 #include <string>
 #include <vector>
 
 using namespace Packets;
+using Harness::expect_tshark_finds_all_good;
+using Harness::Heard;
+using Harness::listen;
+using Harness::ticks_of;
 using Network::Address;
 
 namespace {
 constexpr Address a_ip = ip(10, 0, 0, 1), b_ip = ip(10, 0, 0, 2), c_ip = ip(10, 0, 0, 3);
-
-// A frame a computer's port accepted, and the tick its closing flag arrived in, counted from a start.
-struct Heard {
-    long tick;
-    Bytes frame;
-    bool operator==(const Heard&) const = default;
-    friend void PrintTo(const Heard& h, std::ostream* os) {
-        *os << "tick " << h.tick << ":";
-        for (const std::uint8_t b : h.frame) *os << ' ' << std::hex << int(b) << std::dec;
-    }
-};
-
-// Ticks `frame` takes on a line.
-long ticks_of(const Bytes& frame) {
-    Datalink::Wire_buffer wire;
-    return long(Datalink::stuff(frame, wire)) * Unipolar::frame_bits;
-}
 
 Bytes echo(std::uint8_t type, Address from, Address to, std::uint16_t seq, std::uint16_t id) {
     Bytes data;
@@ -63,64 +49,9 @@ struct Addressed : testing::Test {
         return Datalink::port_address(c->port_ids()[0]);
     }
     static std::vector<std::string> ping_lines(const std::shared_ptr<Computer>& c) {
-        std::vector<std::string> lines;
-        c->network().ping().lines().for_each([&](const char* l) { lines.emplace_back(l); });
-        return lines;
-    }
-    // Every frame each computer accepts from now on, with its tick counted from now, until `ticks`
-    // have passed.
-    static void listen(const std::vector<std::shared_ptr<Computer>>& all, long ticks,
-                       std::vector<std::vector<Heard>>& heard) {
-        const std::uint64_t start = World::tick_count();
-        heard.resize(all.size());
-        std::vector<std::uint64_t> seen(all.size());
-        for (std::size_t i = 0; i < all.size(); ++i) seen[i] = port(all[i]).station().accepted();
-        for (long t = 1; t <= ticks; ++t) {
-            World::step();
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                const Datalink::Station& s = port(all[i]).station();
-                if (s.accepted() == seen[i]) continue;
-                seen[i] = s.accepted();
-                Bytes last;
-                s.for_each_kept(
-                    [&](const Datalink::Frame_view& f) { last.assign(f.bytes().begin(), f.bytes().end()); });
-                heard[i].push_back({long(World::tick_count() - start), last});
-            }
-        }
+        return Harness::ping_lines(*c);
     }
 };
-
-// What tshark makes of every frame in a capture, with the checks of the IPv4 and UDP checksums on
-// (ICMP's it always makes): nothing malformed, every check sequence and checksum good. Returns
-// the number of frames.
-std::size_t expect_tshark_finds_all_good(const std::string& file) {
-    const Tshark::Run run =
-        Tshark::read(file,
-                     {"frame.protocols", "eth.fcs.status", "ip.checksum.status", "icmp.checksum.status",
-                      "udp.checksum.status", "_ws.malformed", "_ws.expert.severity"},
-                     {"ip.check_checksum:TRUE", "udp.check_checksum:TRUE"});
-    EXPECT_TRUE(run.ok()) << file << ": " << run.errors;
-    constexpr const char* good = "1";
-    std::size_t frame = 0;
-    for (const auto& row : run.rows) {
-        SCOPED_TRACE(file + ", frame " + std::to_string(++frame) + ": " + row[0]);
-        if (row.size() != 7) {
-            ADD_FAILURE() << row.size() << " fields";
-            continue;
-        }
-        const auto has = [&](const char* protocol) {
-            return (":" + row[0] + ":").find(protocol) != std::string::npos;
-        };
-        EXPECT_TRUE(has(":arp:") || has(":ip:")) << "neither ARP nor IPv4";
-        EXPECT_EQ(row[1], good) << "the check sequence";
-        EXPECT_EQ(row[2], has(":ip:") ? good : "") << "the IPv4 header checksum";
-        EXPECT_EQ(row[3], has(":icmp:") ? good : "") << "the ICMP checksum";
-        EXPECT_EQ(row[4], has(":udp:") ? good : "") << "the UDP checksum";
-        EXPECT_EQ(row[5], "") << "malformed";
-        EXPECT_EQ(row[6], "") << "an expert's note";
-    }
-    return run.rows.size();
-}
 
 // A, B and C on one switch, addressed 10.0.0.1, .2 and .3 /24, each port captured from the start
 // (in a scratch directory): when a test ends, tshark reads every frame they sent and received.
