@@ -1,6 +1,6 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
 // computers' inspectors, frames sent to random addresses, random names, IPv4 addresses, gateways,
-// pings and messages typed into the network layer's fields, clicks on labelled items, drags between
+// pings, messages and routes typed into the network layer's fields, clicks on labelled items, drags between
 // pins and of nodes, with ticks in between, on a world the input itself builds. After every frame
 // the world's invariants are checked.
 //
@@ -14,6 +14,7 @@
 #include "main/update_world.h"
 #include "world/computer.h"
 #include "world/port_owner.h"
+#include "world/router.h"
 #include "world/switch.h"
 #include "world/window_layout.h"
 #include "world/world.h"
@@ -87,6 +88,7 @@ private:
 std::vector<int> ports_of(const std::shared_ptr<Node>& node) {
     if (auto computer = std::dynamic_pointer_cast<Computer>(node)) return computer->port_ids();
     if (auto sw = std::dynamic_pointer_cast<Switch>(node)) return sw->port_ids();
+    if (auto router = std::dynamic_pointer_cast<Router>(node)) return router->port_ids();
     if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node)) return tp4->port_ids();
     if (auto test = std::dynamic_pointer_cast<Cables::TestCable>(node)) return test->port_ids();
     return {};
@@ -178,7 +180,7 @@ private:
             if (item.label.empty()) continue;
             const bool builds = item.label == "Add Computer" || item.label == "TP4" ||
                                 item.label == "Test cable" || item.label == "Add Switch" ||
-                                item.label == "Add port";
+                                item.label == "Add Router" || item.label == "Add port";
             if ((full && builds) || (builders_only && !builds)) continue;
             targets.push_back(&item);
         }
@@ -270,15 +272,18 @@ private:
             "10.0.0.1", "10.0.0.2", "10.0.0.3",  "10.0.0.9", "10.0.0.255", "255.255.255.255",
             "10.0.1.1", "0.0.0.0",  "224.0.0.1", "10.0.0",   "",           "ten"};
         static constexpr const char* ports[] = {"5000", "7", "0", "65535", "70000", "-3", "x"};
+        static constexpr const char* route_destinations[] = {
+            "10.0.1.0/24", "0.0.0.0/0", "10.0.0.0/8", "10.0.1.5/24", "10.0.2.0/33", "", "10.0.0.2/32", "any"};
         struct Field {
             const char* label;
             const char* button; // nullptr: taken with the message's "Send message"
             std::span<const char* const> texts;
         };
         const Field fields[] = {
-            {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
-            {"##ping_to", "Ping", destinations},     {"##message_to", nullptr, destinations},
-            {"##message_port", nullptr, ports},      {"##message_text", "Send message", {}},
+            {"IPv4 address", "Set", port_addresses},      {"Gateway", "Set", destinations},
+            {"##ping_to", "Ping", destinations},          {"##message_to", nullptr, destinations},
+            {"##message_port", nullptr, ports},           {"##message_text", "Send message", {}},
+            {"Destination", nullptr, route_destinations}, {"Next hop", "Add route", destinations},
         };
         let_go();
         // Addresses first, a third of the time: nothing else goes anywhere without them.
@@ -308,8 +313,10 @@ private:
             return;
         }
         const auto buttons = gui.find_all(field.button, "Inspect Node");
-        // The ports' "Set" buttons come in order, the gateway's after them.
-        const std::size_t button = std::string_view(field.label) == "Gateway" ? buttons.size() - 1 : index;
+        // The ports' "Set" buttons come in order, the gateway's after them; a router has one
+        // "Add route".
+        const std::string_view label(field.label);
+        const std::size_t button = label == "Gateway" || label == "Next hop" ? buttons.size() - 1 : index;
         if (button < buttons.size()) gui.click(buttons[button]->rect.GetCenter());
     }
 
@@ -324,17 +331,20 @@ private:
     // of them lie off the view or under others; then the world is told, as a test tells it.
     void click_some_computer() {
         std::vector<int> with_ports;
-        for (const int key : World::Internal::keys())
-            if (auto c = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
-                c && World::Internal::entry_at(key) == Entry::node && !c->port_ids().empty())
-                with_ports.push_back(c->node_id());
+        for (const int key : World::Internal::keys()) {
+            if (World::Internal::entry_at(key) != Entry::node) continue;
+            const auto node = World::Internal::node_at(key);
+            const bool addressable =
+                std::dynamic_pointer_cast<Computer>(node) || std::dynamic_pointer_cast<Router>(node);
+            if (addressable && !ports_of(node).empty()) with_ports.push_back(key);
+        }
         if (with_ports.empty()) return;
         const int id = with_ports[std::size_t(pick(int(with_ports.size())))];
         const ImVector<ImNodesNode>& nodes = ImNodes::GetCurrentContext()->Nodes;
         const ImVec2 title = ImNodes::GetNodeScreenRect(id).Min + ImVec2(8, 6);
         for (int i = 0; i < nodes.Size; ++i)
             if (nodes[i].Id == id && visible_in_editor(title, i)) return gui.click(title);
-        World::set_inspect_node(id); // a computer's key is its id
+        World::set_inspect_node(id); // a computer's or router's key is its id
         gui.frame();
     }
 
@@ -444,17 +454,22 @@ private:
         if (const Computer_ip* ip = computer.network_layer()) check_network(*ip);
     }
 
-    // The network layer's tables within their bounds, ping lines as ping prints them, and no message
-    // received that carries a byte nobody typed.
-    void check_network(const Computer_ip& ip) {
+    // A host stack's tables within their bounds.
+    static void check_host(const Network::Host& host) {
         const std::uint64_t now = World::tick_count();
-        for (const auto& port : ip.host().ports()) {
+        for (const auto& port : host.ports()) {
             ASSERT_LE(port->arp.size(now), Network::Arp_cache::capacity);
             ASSERT_LE(port->waiting.waiting(), Network::Resolution_queue::slots);
             if (!port->address) {
                 ASSERT_EQ(port->waiting.waiting(), 0u);
             }
         }
+    }
+
+    // The network layer's tables within their bounds, ping lines as ping prints them, and no message
+    // received that carries a byte nobody typed.
+    void check_network(const Computer_ip& ip) {
+        check_host(ip.host());
         ASSERT_LE(ip.ping().lines().size(), Network::Lines::capacity);
         ip.ping().lines().for_each([](const char* line) {
             const std::string_view l(line);
@@ -467,6 +482,21 @@ private:
             for (const std::uint8_t b : m.data())
                 EXPECT_TRUE(typed_somewhere(b)) << "a message with " << int(b);
         });
+    }
+
+    // A router's queues and tables within their bounds; no static route to a destination with host
+    // bits set.
+    static void check_router(Router& router) {
+        for (const int id : router.port_ids())
+            ASSERT_LE(router.interface(id)->waiting(), Unipolar::Transmitter::capacity);
+        check_host(router.network().host());
+        const Network::Routing_table& table = router.network().host().routes();
+        ASSERT_LE(table.connected().size(), router.port_ids().size());
+        for (const auto& route : table.routes()) {
+            ASSERT_TRUE(route.destination.length >= 0 && route.destination.length <= 32);
+            EXPECT_EQ(route.destination.network.value & ~Network::mask(route.destination.length), 0u)
+                << "a destination with host bits";
+        }
     }
 
     // A switch's queues and table within their bounds.
@@ -542,12 +572,14 @@ private:
         return over_ports([](const Port& p) { return p.station().accepted(); });
     }
 
-    // Over every computer's network layer: f(host stack's port).
+    // Over every computer's and router's host stack: f(host stack's port).
     template<class F> static void over_ip_ports(F f) {
-        for (const int key : World::Internal::keys())
-            if (auto computer = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(key));
-                computer && World::Internal::entry_at(key) == Entry::node && computer->network_layer())
-                for (const auto& port : computer->network_layer()->host().ports()) f(*port);
+        for (const int key : World::Internal::keys()) {
+            if (World::Internal::entry_at(key) != Entry::node) continue;
+            const auto* owner = dynamic_cast<const Port_owner*>(World::Internal::node_at(key).get());
+            if (const Network::Host* host = owner ? owner->host_stack() : nullptr)
+                for (const auto& port : host->ports()) f(*port);
+        }
     }
     static int ip_addresses() {
         int n = 0;
@@ -603,6 +635,10 @@ private:
                 if (auto sw = std::dynamic_pointer_cast<Switch>(node)) {
                     check_switch(*sw);
                     check_name(sw->node_name());
+                }
+                if (auto router = std::dynamic_pointer_cast<Router>(node)) {
+                    check_router(*router);
+                    check_name(router->node_name());
                 }
             } else {
                 const auto ports = ports_of(node);
