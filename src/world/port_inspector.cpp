@@ -446,7 +446,7 @@ void Network_section::set(Network::Host& host, Datalink::Interface& port) {
     Network::Refusal r = a.refusal;
     if (r == Network::Refusal::none) r = host.set_address(port, a.address);
     if (r != Network::Refusal::none) {
-        refusal = nothing_changed(Network::message(r, a.address.address, a.address.subnet()));
+        refusal = nothing_changed(host.message(r, port, a.address));
         return;
     }
     std::snprintf(field.data(), field.size(), "%s", Network::to_text(a.address).data());

@@ -143,6 +143,9 @@ Message message(Refusal r, Address a, const Subnet& subnet) {
     case Refusal::broadcast_address:
         std::snprintf(m.data(), m.size(), "%s is the broadcast address of %s", address.data(), net.data());
         break;
+    case Refusal::overlapping_subnet:
+        std::snprintf(m.data(), m.size(), "%s overlaps another port's subnet", net.data());
+        break;
     }
     return m;
 }

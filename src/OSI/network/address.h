@@ -32,6 +32,7 @@ struct Subnet {
 
     constexpr bool contains(Address a) const { return (a.value & mask(length)) == network.value; }
     constexpr Address broadcast() const { return {network.value | ~mask(length)}; }
+    constexpr bool overlaps(const Subnet& s) const { return contains(s.network) || s.contains(network); }
     // Subnets of up to 30 bits keep their first and last address for the network and broadcast.
     constexpr bool has_broadcast() const { return length <= 30; }
     friend constexpr bool operator==(const Subnet&, const Subnet&) = default;
@@ -72,6 +73,7 @@ enum class Refusal : std::uint8_t {
     reserved,           // 240.0.0.0/4, 255.255.255.255 aside
     network_address,    // the first address of a subnet of up to 30 bits
     broadcast_address,  // its last
+    overlapping_subnet, // a port's subnet that overlaps another port's of the same router
 };
 
 // Why `a` cannot be a port's address, or Refusal::none.
@@ -81,7 +83,8 @@ Refusal destination_refusal(Address a);
 // Why `a` cannot be the next hop of a route (a gateway), or Refusal::none.
 Refusal next_hop_refusal(Address a);
 
-// The message shown for a refusal of `a`; `subnet` is a's for the two refusals that name it.
+// The message shown for a refusal of `a`; `subnet` is a's for the refusals that name it (Host's
+// message names the other port of an overlap).
 using Message = std::array<char, 96>;
 Message message(Refusal r, Address a, const Subnet& subnet = {});
 

@@ -26,4 +26,10 @@ std::uint16_t checksum(std::span<const std::uint8_t> bytes) {
     return c.value();
 }
 
+std::uint16_t updated_checksum(std::uint16_t checksum, std::uint16_t old_word, std::uint16_t new_word) {
+    std::uint32_t sum = std::uint32_t(std::uint16_t(~checksum)) + std::uint16_t(~old_word) + new_word;
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return std::uint16_t(~sum);
+}
+
 } // namespace Network

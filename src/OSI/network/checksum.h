@@ -22,4 +22,7 @@ private:
 };
 
 std::uint16_t checksum(std::span<const std::uint8_t> bytes);
+// The checksum of bytes of which one 16-bit word changed from `old_word` to `new_word`, from
+// their checksum before, without summing them again (RFC 1624: ~(~checksum + ~old_word + new_word)).
+std::uint16_t updated_checksum(std::uint16_t checksum, std::uint16_t old_word, std::uint16_t new_word);
 } // namespace Network

@@ -12,10 +12,11 @@
 #include "OSI/datalink/interface.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Network {
 
-Host::Host(Host_user& t_user) : user(t_user) {}
+Host::Host(Host_user& t_user, Subnets t_subnets) : user(t_user), subnets(t_subnets) {}
 
 //-----------------------------------------------------------------------------
 // [SECTION] Addresses
@@ -23,11 +24,13 @@ Host::Host(Host_user& t_user) : user(t_user) {}
 
 Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address> a) {
     if (const Refusal r = a ? refusal_of(*a) : Refusal::none; r != Refusal::none) return r;
+    if (a && overlapping(link, a->subnet())) return Refusal::overlapping_subnet;
     auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
     if (it == all.end()) {
         if (!a) return Refusal::none;
         all.push_back(std::make_unique<Port>(link));
         it = all.end() - 1;
+        user.port_made(all.size() - 1);
     }
     Port& p = **it;
     if (p.address == a) return Refusal::none;
@@ -39,15 +42,50 @@ Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address>
     return Refusal::none;
 }
 
+// Another port of this host whose subnet overlaps `s`, when the subnets must be distinct.
+const Host::Port* Host::overlapping(const Datalink::Interface& link, const Subnet& s) const {
+    if (subnets == Subnets::may_overlap) return nullptr;
+    for (const auto& p : all)
+        if (p->link != &link && p->address && p->address->subnet().overlaps(s)) return p.get();
+    return nullptr;
+}
+
+Message Host::message(Refusal r, const Datalink::Interface& link, const Port_address& a) const {
+    const Port* other = r == Refusal::overlapping_subnet ? overlapping(link, a.subnet()) : nullptr;
+    if (!other) return Network::message(r, a.address, a.subnet());
+    const Subnet mine = a.subnet(), theirs = other->address->subnet();
+    Message m{};
+    std::snprintf(m.data(), m.size(), "%s overlaps port %d's subnet %s",
+                  to_text(Port_address{mine.network, mine.length}).data(), other->link->port_id(),
+                  to_text(Port_address{theirs.network, theirs.length}).data());
+    return m;
+}
+
+namespace {
+constexpr Subnet default_route{};
+}
+
 Refusal Host::set_gateway(std::optional<Address> gateway) {
     if (const Refusal r = gateway ? next_hop_refusal(*gateway) : Refusal::none; r != Refusal::none) return r;
-    constexpr Subnet default_route{};
     if (gateway)
         table.add(default_route, *gateway);
     else
         table.remove(default_route);
-    gateway_address = gateway;
     return Refusal::none;
+}
+
+std::optional<Address> Host::gateway() const {
+    for (const Routing_table::Via& v : table.routes())
+        if (v.destination == default_route) return v.next_hop;
+    return std::nullopt;
+}
+
+void Host::add_route(const Subnet& destination, Address next_hop) {
+    table.add(destination, next_hop);
+}
+
+void Host::remove_route(const Subnet& destination) {
+    table.remove(destination);
 }
 
 const Host::Port* Host::port(const Datalink::Interface& link) const {
@@ -151,11 +189,17 @@ void Host::arp_received(Port& p, std::span<const std::uint8_t> bytes, std::uint6
 void Host::ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick) {
     Port& p = *all[index];
     const Ipv4::Decoded d = Ipv4::decode(bytes);
-    if (d.verdict == Ipv4::Verdict::fragment) ++p.counters.fragments;
-    if (Ipv4::is_bad(d.verdict)) ++p.counters.bad;
-    if (d.verdict != Ipv4::Verdict::ok) return;
+    if (Ipv4::is_bad(d.verdict)) {
+        ++p.counters.bad;
+        return;
+    }
+    const bool for_host = is_for_host(d.header.destination);
+    if (d.verdict == Ipv4::Verdict::fragment && for_host) {
+        ++p.counters.fragments;
+        return;
+    }
     ++p.counters.datagrams_in;
-    if (!is_for_host(d.header.destination)) {
+    if (!for_host) {
         ++p.counters.for_others;
         user.not_for_host(index, d, tick);
         return;
@@ -197,17 +241,18 @@ void Host::udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
 // 255.255.255.255 leaves by the port with an address of the lowest id; every other destination
 // goes the routing table's way.
 std::optional<Host::Route> Host::route(Address to) {
-    Port* out = nullptr;
+    std::optional<std::size_t> out;
     Address next_hop = to;
     if (to == limited_broadcast) {
-        for (const auto& p : all)
-            if (p->address && (!out || p->link->port_id() < out->link->port_id())) out = p.get();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i]->address && (!out || all[i]->link->port_id() < all[*out]->link->port_id())) out = i;
     } else if (const auto way = table.way_out(to)) {
-        out = all[way->port].get();
+        out = way->port;
         next_hop = way->next_hop;
     }
     if (!out) return std::nullopt;
-    return Route{out, next_hop, out->address->address};
+    Port* p = all[*out].get();
+    return Route{p, *out, next_hop, p->address->address};
 }
 
 Host::Sent Host::send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick, std::uint8_t ttl,
@@ -229,15 +274,27 @@ Host::Sent Host::send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick
     return transmit(*r, f, std::span(buffer.data(), Ipv4::header_bytes + length), tick);
 }
 
-// To a broadcast address a broadcast frame, without ARP; otherwise to the next hop's hardware
-// address, or into the queue that waits for it.
+Host::Forwarded Host::forward(std::span<const std::uint8_t> datagram, Address destination,
+                              std::uint64_t tick) {
+    const std::optional<Route> r = route(destination);
+    if (!r) return {};
+    return {deliver(*r, destination, datagram, tick), r->index};
+}
+
 Host::Sent Host::transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
                           std::uint64_t tick) {
     Ipv4::write_header(f, datagram);
+    return deliver(r, f.destination, datagram, tick);
+}
+
+// To a broadcast address a broadcast frame, without ARP; otherwise to the next hop's hardware
+// address, or into the queue that waits for it.
+Host::Sent Host::deliver(const Route& r, Address destination, std::span<const std::uint8_t> datagram,
+                         std::uint64_t tick) {
     Port& p = *r.port;
     const Subnet subnet = p.address->subnet();
     const bool broadcast =
-        f.destination == limited_broadcast || (subnet.has_broadcast() && f.destination == subnet.broadcast());
+        destination == limited_broadcast || (subnet.has_broadcast() && destination == subnet.broadcast());
     std::optional<Datalink::Address> to = broadcast ? Datalink::broadcast : p.arp.find(r.next_hop, tick);
     if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
     const Resolution_queue::Added added = p.waiting.add(r.next_hop, datagram, tick);

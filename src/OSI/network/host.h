@@ -5,7 +5,8 @@
 // and its counts; chooses the way out of every datagram it sends (routing.h); answers ARP requests
 // and echo requests for its addresses; and passes what it does not answer itself to the node's
 // Host_user: ICMP messages, UDP datagrams, datagrams that ARP gave up on, and datagrams for other
-// hosts (a router's to forward).
+// hosts (a router's to forward, through forward()). A router's stack also refuses a port a subnet
+// that overlaps another port's, so that every destination has one connected way out.
 //
 // Timing: the stack's timers, and the user's, run in each tick before anything received in that
 // tick is handled (whichever comes first: the node's step or a frame), so a reply and a timer due
@@ -49,9 +50,13 @@ public:
     virtual void udp_received(const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick) = 0;
     // A datagram dropped because ARP gave up on its next hop.
     virtual void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) = 0;
-    // A good datagram for another host that came in on port `port` (an index into Host::ports()).
-    // A host drops it, counted; a router forwards it from here.
+    // A good datagram for another host that came in on port `port` (an index into Host::ports()),
+    // a fragment too (nothing reassembles what only passes through). A host drops it, counted; a
+    // router forwards it from here.
     virtual void not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_t tick) = 0;
+    // Port `port` was given its first address: its state is made, and the user's may be too (a
+    // user's action, not a tick's).
+    virtual void port_made(std::size_t) {}
 
 protected:
     ~Host_user() = default;
@@ -78,14 +83,24 @@ public:
         Arp_cache arp;
     };
 
-    explicit Host(Host_user& user);
+    // Whether two ports may have subnets that overlap: a computer's may, a router's may not.
+    enum class Subnets : std::uint8_t { may_overlap, distinct };
 
-    // A port's address: checked (refusal_of), then set, or cleared by nullopt. A change forgets
-    // the port's ARP cache and drops the datagrams waiting on it.
+    explicit Host(Host_user& user, Subnets subnets = Subnets::may_overlap);
+
+    // A port's address: checked (refusal_of, and Refusal::overlapping_subnet when the subnets are
+    // distinct), then set, or cleared by nullopt. A change forgets the port's ARP cache and drops
+    // the datagrams waiting on it.
     Refusal set_address(Datalink::Interface& link, std::optional<Port_address> a);
+    // The message shown for refusal `r` of set_address(link, a): an overlap names the port and
+    // the subnet it overlaps.
+    Message message(Refusal r, const Datalink::Interface& link, const Port_address& a) const;
     // The default route, checked (next_hop_refusal), or none.
     Refusal set_gateway(std::optional<Address> gateway);
-    std::optional<Address> gateway() const { return gateway_address; }
+    std::optional<Address> gateway() const; // the default route's next hop
+    // A route through `next_hop`, replacing one to the same destination; the caller checked both.
+    void add_route(const Subnet& destination, Address next_hop);
+    void remove_route(const Subnet& destination);
 
     const Port* port(const Datalink::Interface& link) const; // nullptr: never given an address
     std::span<const std::unique_ptr<Port>> ports() const { return all; }
@@ -115,16 +130,27 @@ public:
     Sent send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick,
                    std::uint8_t ttl = Ipv4::default_ttl, std::optional<Address> source = std::nullopt);
     Sent send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick);
+    // Another host's datagram, its header as it goes on (the time to live already decreased): out
+    // the way the routing table gives for its destination, as the stack's own datagrams go.
+    struct Forwarded {
+        Sent sent = Sent::no_route;
+        std::size_t port = 0; // the one it left by, or waits on (not for no_route)
+    };
+    Forwarded forward(std::span<const std::uint8_t> datagram, Address destination, std::uint64_t tick);
 
 private:
     struct Route {
         Port* port = nullptr;
+        std::size_t index = 0; // of the port
         Address next_hop;
         Address source;
     };
     std::optional<Route> route(Address to);
     Sent transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
                   std::uint64_t tick);
+    Sent deliver(const Route& r, Address destination, std::span<const std::uint8_t> datagram,
+                 std::uint64_t tick);
+    const Port* overlapping(const Datalink::Interface& link, const Subnet& s) const;
     bool send_frame(Port& p, const Datalink::Address& to, std::uint16_t type,
                     std::span<const std::uint8_t> payload, std::uint64_t tick);
     void send_arp(Port& p, Arp::Operation op, const Datalink::Address& to, Address target,
@@ -142,7 +168,7 @@ private:
     std::uint64_t queues_due = ~std::uint64_t(0); // no port's queue is due before it
     std::vector<std::unique_ptr<Port>> all;       // in the order they were first given addresses
     Routing_table table;
-    std::optional<Address> gateway_address;
+    Subnets subnets;
     std::uint16_t identification = 0; // of the next datagram this node sends of its own
 };
 } // namespace Network

@@ -28,6 +28,10 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     return d;
 }
 
+bool carries_error(const Ipv4::Decoded& d) {
+    return d.header.protocol == Ipv4::Protocol::icmp && !d.payload.empty() && is_error(d.payload[0]);
+}
+
 std::optional<Quoted> quoted(const Message& error) {
     const std::span<const std::uint8_t> body = error.body;
     const Ipv4::Decoded d = Ipv4::decode(body);

@@ -20,8 +20,11 @@ constexpr std::size_t header_bytes = 8;
 namespace Type {
 constexpr std::uint8_t echo_reply = 0;
 constexpr std::uint8_t destination_unreachable = 3;
+constexpr std::uint8_t source_quench = 4; // never sent here, but an error all the same
+constexpr std::uint8_t redirect = 5;      // the same
 constexpr std::uint8_t echo_request = 8;
 constexpr std::uint8_t time_exceeded = 11;
+constexpr std::uint8_t parameter_problem = 12; // the same
 } // namespace Type
 namespace Code {
 constexpr std::uint8_t net_unreachable = 0;  // of destination unreachable
@@ -50,8 +53,12 @@ Decoded decode(std::span<const std::uint8_t> bytes);
 
 // The types that report an error about a datagram, and quote it: no error is sent about them.
 constexpr bool is_error(std::uint8_t type) {
-    return type == Type::destination_unreachable || type == Type::time_exceeded;
+    return type == Type::destination_unreachable || type == Type::source_quench || type == Type::redirect ||
+           type == Type::time_exceeded || type == Type::parameter_problem;
 }
+// True when `d`, a whole datagram or a first fragment, carries an ICMP error (its type byte says
+// so, whatever its checksum).
+bool carries_error(const Ipv4::Decoded& d);
 
 // The datagram an error quotes: its IP header as it came in (options included) and what the
 // error kept of its data, up to quoted_data_bytes. Nullopt when the body quotes no IPv4 header.

@@ -64,4 +64,12 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     return d;
 }
 
+void set_ttl(std::span<std::uint8_t> datagram, std::uint8_t ttl) {
+    constexpr std::size_t ttl_at = 8; // the high byte of the word with the protocol
+    const std::uint16_t before = get16(datagram, ttl_at);
+    const std::uint16_t after = std::uint16_t(ttl << 8 | datagram[ttl_at + 1]);
+    put16(datagram, ttl_at, after);
+    put16(datagram, checksum_at, updated_checksum(get16(datagram, checksum_at), before, after));
+}
+
 } // namespace Network::Ipv4

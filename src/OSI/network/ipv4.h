@@ -76,4 +76,7 @@ struct Decoded {
     std::span<const std::uint8_t> payload;  // after the header, up to the total length
 };
 Decoded decode(std::span<const std::uint8_t> bytes);
+
+// Rewrites the time to live of a good datagram's header in place, its checksum updated to match.
+void set_ttl(std::span<std::uint8_t> datagram, std::uint8_t ttl);
 } // namespace Network::Ipv4

@@ -40,3 +40,20 @@ TEST(Checksum, PiecesOfAnyLengthSumAsOneRunAndAnOddByteIsPadded) {
     words.add16(0xab00);
     EXPECT_EQ(words.value(), checksum(std::vector<std::uint8_t>{0x12, 0x34, 0xab}));
 }
+
+TEST(Checksum, AnUpdateForOneChangedWordMatchesSummingAgain) {
+    // The captured header above, with its checksum.
+    std::vector<std::uint8_t> header = {0x45, 0x00, 0x00, 0x73, 0x00, 0x00, 0x40, 0x00, 0x40, 0x11,
+                                        0xb8, 0x61, 0xc0, 0xa8, 0x00, 0x01, 0xc0, 0xa8, 0x00, 0xc7};
+    for (const std::size_t at : {0u, 8u, 12u, 18u})
+        for (const std::uint16_t value : {0x0000, 0x0001, 0x3f11, 0x8000, 0xfffe, 0xffff}) {
+            std::vector<std::uint8_t> changed = header;
+            const std::uint16_t before = std::uint16_t(changed[at] << 8 | changed[at + 1]);
+            changed[at] = std::uint8_t(value >> 8), changed[at + 1] = std::uint8_t(value);
+            const std::uint16_t updated = Network::updated_checksum(0xb861, before, value);
+            changed[10] = changed[11] = 0;
+            EXPECT_EQ(updated, checksum(changed)) << "word at " << at << " to " << value;
+            changed[10] = std::uint8_t(updated >> 8), changed[11] = std::uint8_t(updated);
+            EXPECT_EQ(checksum(changed), 0);
+        }
+}

@@ -101,3 +101,65 @@ TEST(Udp, MalformedDatagramsAreBadAndAZeroChecksumIsNone) {
     for (const Case& c : cases) EXPECT_EQ(Udp::decode(c.bytes, a, b).verdict, c.verdict) << c.what;
     EXPECT_EQ(Udp::decode(trailing, a, b).datagram.data.size(), 3u);
 }
+
+TEST(Icmp, AnErrorQuotesTheHeaderAsItCameAndAtMostEightBytesOfData) {
+    struct Case {
+        const char* what;
+        std::size_t header_bytes, data_bytes, quoted_data;
+    };
+    const Case cases[] = {
+        {"a plain header", 20, 30, 8},
+        {"with options", 28, 30, 8},
+        {"8 bytes of data", 20, 8, 8},
+        {"3 bytes of data", 20, 3, 3},
+    };
+    for (const Case& c : cases) {
+        Bytes d(c.header_bytes + c.data_bytes);
+        for (std::size_t i = 0; i < d.size(); ++i) d[i] = std::uint8_t(i);
+        Ipv4::write_header({0x0102, 1, Ipv4::Protocol::udp, a, b}, d);
+        d[0] = std::uint8_t(0x40 | c.header_bytes / 4); // options: the bytes after the 20 stay
+        d[10] = d[11] = 0;
+        const std::uint16_t sum = checksum(std::span(d).first(c.header_bytes));
+        d[10] = std::uint8_t(sum >> 8), d[11] = std::uint8_t(sum);
+        const Ipv4::Decoded offending = Ipv4::decode(d);
+        ASSERT_EQ(offending.verdict, Ipv4::Verdict::ok) << c.what;
+
+        const std::span<const std::uint8_t> quote = Icmp::quote(offending);
+        EXPECT_EQ(Bytes(quote.begin(), quote.end()),
+                  Bytes(d.begin(), d.begin() + std::ptrdiff_t(c.header_bytes + c.quoted_data)))
+            << c.what;
+        const auto read = Icmp::quoted({Icmp::Type::time_exceeded, 0, 0, quote});
+        ASSERT_TRUE(read) << c.what;
+        EXPECT_EQ(read->header.header_length, c.header_bytes) << c.what;
+        EXPECT_EQ(read->header.identification, 0x0102) << c.what;
+        EXPECT_EQ(read->header.destination, b) << c.what;
+        EXPECT_EQ(Bytes(read->data.begin(), read->data.end()),
+                  Bytes(d.begin() + std::ptrdiff_t(c.header_bytes),
+                        d.begin() + std::ptrdiff_t(c.header_bytes + c.quoted_data)))
+            << c.what;
+    }
+}
+
+TEST(Icmp, OnlyErrorMessagesCountAsErrorsWhateverTheirChecksum) {
+    struct Case {
+        std::uint8_t protocol, first_byte;
+        bool error;
+    };
+    const Case cases[] = {
+        {Ipv4::Protocol::icmp, Icmp::Type::echo_reply, false},
+        {Ipv4::Protocol::icmp, Icmp::Type::echo_request, false},
+        {Ipv4::Protocol::icmp, Icmp::Type::destination_unreachable, true},
+        {Ipv4::Protocol::icmp, Icmp::Type::source_quench, true},
+        {Ipv4::Protocol::icmp, Icmp::Type::redirect, true},
+        {Ipv4::Protocol::icmp, Icmp::Type::time_exceeded, true},
+        {Ipv4::Protocol::icmp, Icmp::Type::parameter_problem, true},
+        {Ipv4::Protocol::udp, Icmp::Type::time_exceeded, false},
+    };
+    for (const Case& c : cases) {
+        Bytes d(20 + 8, 0xEE); // an ICMP checksum that holds for none of them
+        d[20] = c.first_byte;
+        Ipv4::write_header({1, 64, c.protocol, a, b}, d);
+        EXPECT_EQ(Icmp::carries_error(Ipv4::decode(d)), c.error)
+            << int(c.protocol) << "/" << int(c.first_byte);
+    }
+}

@@ -56,15 +56,18 @@ inline Bytes ipv4_frame(const Datalink::Address& to, const Datalink::Address& fr
 }
 
 // Everything `port` has queued, read off its line from tick `tick` + 1 on; `tick` ends at the tick
-// of the last bit.
-inline std::vector<Bytes> take_frames(Datalink::Interface& port, std::uint64_t& tick) {
+// of the last bit, and `first_bit`, when given, is set to the tick of the first (0: none).
+inline std::vector<Bytes> take_frames(Datalink::Interface& port, std::uint64_t& tick,
+                                      std::uint64_t* first_bit = nullptr) {
     Unipolar::Decoder decoder;
     Datalink::Deframer deframer;
     std::vector<Bytes> frames;
+    if (first_bit) *first_bit = 0;
     while (port.waiting() > 0 || decoder.in_byte()) {
         std::uint8_t byte = 0;
-        if (decoder.feed(port.line().next_level(++tick), &byte) &&
-            deframer.feed(byte) == Datalink::Deframer::Result::frame)
+        const float level = port.line().next_level(++tick);
+        if (first_bit && *first_bit == 0 && level > Unipolar::threshold) *first_bit = tick;
+        if (decoder.feed(level, &byte) && deframer.feed(byte) == Datalink::Deframer::Result::frame)
             frames.emplace_back(deframer.frame().begin(), deframer.frame().end());
     }
     return frames;

@@ -52,3 +52,40 @@ TEST(RoutingTable, OtherDestinationsGoToTheGatewayThroughThePortThatHoldsIt) {
     t.remove(Subnet{});
     EXPECT_TRUE(t.routes().empty());
 }
+
+TEST(RoutingTable, AmongConnectedAndStaticRoutesTheLongestPrefixWins) {
+    Routing_table t;
+    t.connect(0, 7, net(ip(10, 0, 1, 1), 24));
+    t.connect(1, 8, net(ip(10, 0, 2, 1), 24));
+    t.add(Subnet{}, ip(10, 0, 1, 254));
+    t.add(net(ip(10, 0, 0, 0), 8), ip(10, 0, 2, 254));
+    t.add(net(ip(10, 5, 0, 0), 16), ip(10, 0, 1, 253));
+    t.add(net(ip(10, 5, 5, 0), 24), ip(10, 0, 2, 253));
+    t.add(net(ip(10, 0, 1, 128), 25), ip(10, 0, 2, 7)); // a part of a connected subnet, elsewhere
+    t.add(net(ip(10, 0, 2, 0), 24), ip(10, 0, 1, 9));   // as long as the connected one: that wins
+    struct Case {
+        Address destination;
+        std::size_t port;
+        Address next_hop;
+    };
+    const Case cases[] = {
+        {ip(8, 8, 8, 8), 0, ip(10, 0, 1, 254)},  {ip(10, 9, 9, 9), 1, ip(10, 0, 2, 254)},
+        {ip(10, 5, 9, 9), 0, ip(10, 0, 1, 253)}, {ip(10, 5, 5, 9), 1, ip(10, 0, 2, 253)},
+        {ip(10, 0, 1, 5), 0, ip(10, 0, 1, 5)},   {ip(10, 0, 1, 200), 1, ip(10, 0, 2, 7)},
+        {ip(10, 0, 2, 5), 1, ip(10, 0, 2, 5)},
+    };
+    for (const Case& c : cases) {
+        const auto way = t.way_out(c.destination);
+        ASSERT_TRUE(way) << c.destination.value;
+        EXPECT_EQ(way->port, c.port) << c.destination.value;
+        EXPECT_EQ(way->next_hop, c.next_hop) << c.destination.value;
+    }
+
+    t.add(net(ip(10, 5, 0, 0), 16), ip(10, 0, 2, 252)); // replaces the /16, keeps the others
+    EXPECT_EQ(t.routes().size(), 6u);
+    EXPECT_EQ(t.way_out(ip(10, 5, 9, 9))->next_hop, ip(10, 0, 2, 252));
+    t.remove(net(ip(10, 5, 5, 0), 24));
+    EXPECT_EQ(t.way_out(ip(10, 5, 5, 9))->next_hop, ip(10, 0, 2, 252)) << "the /16 again";
+    t.remove(net(ip(10, 5, 0, 0), 24)); // no such route: nothing changes
+    EXPECT_EQ(t.routes().size(), 5u);
+}
