@@ -48,7 +48,18 @@ Computer_ip::Destination Computer_ip::destination(std::string_view text) const {
 Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
-    pinger.start(stack, d.address, ++pings, tick);
+    tracer.stop();
+    tracing = false;
+    pinger.start(stack, d.address, ++probes, tick);
+    return {};
+}
+
+Network::Message Computer_ip::start_trace_route(std::string_view to, std::uint64_t tick) {
+    const Destination d = destination(to);
+    if (d.refusal[0] != '\0') return d.refusal;
+    pinger.stop();
+    tracing = true;
+    tracer.start(stack, d.address, ++probes, tick);
     return {};
 }
 
@@ -79,11 +90,13 @@ Network::Message Computer_ip::send_message(std::string_view to, int port, std::s
 
 void Computer_ip::timers(std::uint64_t tick) {
     pinger.timers(stack, tick);
+    tracer.timers(stack, tick);
 }
 
 void Computer_ip::icmp_received(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m,
                                 std::uint64_t tick) {
     pinger.icmp(stack, ip, m, tick);
+    tracer.icmp(stack, ip, m, tick);
 }
 
 void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
@@ -93,6 +106,7 @@ void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::U
 
 void Computer_ip::gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) {
     pinger.gave_up(stack, datagram, tick);
+    tracer.gave_up(stack, datagram, tick);
 }
 
 // A computer forwards nothing; the stack has counted it.
@@ -141,8 +155,10 @@ void Computer_ip::inspect_gateway() {
     if (gateway_status[0] != '\0') Port_inspector::error_line(gateway_status.data());
 }
 
+// One destination field for "Ping" (or Return) and "Trace route", and one view of their lines.
 void Computer_ip::inspect_ping() {
-    ImGui::SetNextItemWidth(-Port_inspector::picker_width() - Port_inspector::button_width("Ping"));
+    ImGui::SetNextItemWidth(-Port_inspector::picker_width() - Port_inspector::button_width("Ping") -
+                            Port_inspector::button_width("Trace route"));
     bool go = ImGui::InputTextWithHint("##ping_to", "address to ping", ping_field.data(), ping_field.size(),
                                        ImGuiInputTextFlags_EnterReturnsTrue);
     if (go) ImGui::SetKeyboardFocusHere(-1);
@@ -150,11 +166,14 @@ void Computer_ip::inspect_ping() {
     Port_inspector::pick_ipv4_address("##ping_pick", ping_field);
     ImGui::SameLine();
     go |= ImGui::Button("Ping");
+    ImGui::SameLine();
+    if (ImGui::Button("Trace route")) ping_status = start_trace_route(ping_field.data(), World::tick_count());
     if (go) ping_status = start_ping(ping_field.data(), World::tick_count());
     if (ping_status[0] != '\0') Port_inspector::error_line(ping_status.data());
 
-    const Network::Lines& lines = pinger.lines();
-    if (Port_inspector::text_and_button("Ping, the last lines:", "Copy##ping")) {
+    const Network::Lines& lines = tracing ? tracer.lines() : pinger.lines();
+    if (Port_inspector::text_and_button(tracing ? "Trace route, the last lines:" : "Ping, the last lines:",
+                                        "Copy##ping")) {
         std::string text;
         lines.for_each([&](const char* line) {
             text += line;

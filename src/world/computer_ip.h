@@ -1,5 +1,5 @@
-// computer_ip.h: a computer's network layer: its host stack, ping and messages, and their part of
-// "Inspect Node" ("Gateway", "Ping", "Send message" and what arrived).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route and messages, and
+// their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send message" and what arrived).
 //
 // Made when the computer is first inspected, or first used so: most computers of a large world
 // never speak IP, and pay nothing for it.
@@ -8,6 +8,7 @@
 #include "OSI/network/host.h"
 #include "OSI/network/inbox.h"
 #include "OSI/network/ping.h"
+#include "OSI/network/trace_route.h"
 #include "world/port_inspector.h"
 
 #include <array>
@@ -23,20 +24,23 @@ public:
     Network::Host& host() { return stack; }
     const Network::Host& host() const { return stack; }
     const Network::Ping& ping() const { return pinger; }
+    const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
-    // The stack's step, when it or the ping has a timer running: most ticks of most computers
-    // have nothing to do.
+    // The stack's step, when it, the ping or the trace route has a timer running: most ticks of
+    // most computers have nothing to do.
     void step(std::uint64_t tick) {
-        if (pinger.running() || stack.due(tick)) stack.step(tick);
+        if (pinger.running() || tracer.running() || stack.due(tick)) stack.step(tick);
     }
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken.
+    // A ping and a trace route share the lines view: starting one stops the other.
     Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                   std::uint64_t tick);
 
-    void inspect(); // the gateway, the ping and the messages, into the current window
+    void inspect(); // the gateway, the ping and trace route, and the messages, into the current window
 
 private:
     // Network::Host_user
@@ -62,7 +66,11 @@ private:
 
     Network::Host stack{*this};
     Network::Ping pinger;
-    std::uint16_t pings = 0; // the identifier of the last ping
+    Network::Trace_route tracer;
+    // The identifier of the last ping or trace route: one space, so that no answer to one settles
+    // the other's request.
+    std::uint16_t probes = 0;
+    bool tracing = false; // the lines view shows the trace route's, not the ping's
     Network::Inbox received;
     std::uint16_t next_port = first_ephemeral_port;
 

@@ -49,14 +49,14 @@ std::size_t expect_tshark_finds_all_good(const std::string& file) {
     const Tshark::Run run =
         Tshark::read(file,
                      {"frame.protocols", "eth.fcs.status", "ip.checksum.status", "icmp.checksum.status",
-                      "udp.checksum.status", "_ws.malformed", "_ws.expert.severity"},
+                      "udp.checksum.status", "_ws.malformed", "_ws.expert.severity", "_ws.expert.message"},
                      {"ip.check_checksum:TRUE", "udp.check_checksum:TRUE"});
     EXPECT_TRUE(run.ok()) << file << ": " << run.errors;
     constexpr const char* good = "1";
     std::size_t frame = 0;
     for (const auto& row : run.rows) {
         SCOPED_TRACE(file + ", frame " + std::to_string(++frame) + ": " + row[0]);
-        if (row.size() != 7) {
+        if (row.size() != 8) {
             ADD_FAILURE() << row.size() << " fields";
             continue;
         }
@@ -69,7 +69,8 @@ std::size_t expect_tshark_finds_all_good(const std::string& file) {
         EXPECT_EQ(row[3], has(":icmp:") ? good : "") << "the ICMP checksum";
         EXPECT_EQ(row[4], has(":udp:") ? good : "") << "the UDP checksum";
         EXPECT_EQ(row[5], "") << "malformed";
-        EXPECT_EQ(row[6], "") << "an expert's note";
+        const bool small_ttl = row[7].starts_with("\"Time To Live\" only ");
+        EXPECT_EQ(small_ttl ? "" : row[6], "") << "an expert's note: " << row[7];
     }
     return run.rows.size();
 }

@@ -92,6 +92,11 @@ bool Network::ping(const Computer& c, const char* to) {
     return fill_and_press("##ping_to", to, "Ping");
 }
 
+bool Network::trace_route(const Computer& c, const char* to) {
+    inspect(c);
+    return fill_and_press("##ping_to", to, "Trace route");
+}
+
 bool Network::send_message(const Computer& c, const char* to, const char* text, const char* port) {
     inspect(c);
     const Item* to_field = gui.find("##message_to", "Inspect Node");

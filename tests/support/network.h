@@ -10,8 +10,8 @@
 //   net.cable(a->port_ids()[0], b->port_ids()[0]);
 //
 // The network layer is set up through "Inspect Node" as a user does it: typed into each field,
-// then "Set", "Ping" or "Send message". That needs a display tall enough for a computer's whole
-// inspector: Gui(body, Network::tall_display).
+// then "Set", "Ping", "Trace route" or "Send message". That needs a display tall enough for a
+// computer's whole inspector: Gui(body, Network::tall_display).
 #pragma once
 
 #include "imgui.h"
@@ -43,12 +43,13 @@ public:
     static constexpr ImVec2 tall_display = ImVec2(1280, 2400);
     void inspect(const Computer& c);
     void inspect(const Router& r);
-    // The IPv4 address of the computer's port `port` (in order of creation), its gateway, a ping
-    // and a message, each typed into its field and sent off with its button. Inspects `c`. False
-    // when a field or button was not found.
+    // The IPv4 address of the computer's port `port` (in order of creation), its gateway, a ping,
+    // a trace route and a message, each typed into its field and sent off with its button. Inspects `c`.
+    // False when a field or button was not found.
     bool set_address(const Computer& c, const char* text, std::size_t port = 0);
     bool set_gateway(const Computer& c, const char* text);
     bool ping(const Computer& c, const char* to);
+    bool trace_route(const Computer& c, const char* to);
     bool send_message(const Computer& c, const char* to, const char* text, const char* port = "5000");
     // A router port's address, and a static route ("10.0.2.0/24" through "10.0.1.2"), typed into
     // the router's inspector as a user does.

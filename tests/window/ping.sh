@@ -38,10 +38,11 @@ scroll_inspector() {
 }
 
 # In "Inspect Node", four notches below its top: the port's "IPv4 address" field, below its
-# capture. At its bottom: the ping's field, its button and its lines' "Copy".
+# capture. At its bottom: the ping's field, its button (with "Trace route" after it) and its
+# lines' "Copy".
 ipv4_field="80 447"
 ping_field="180 303"
-ping_button="368 303"
+ping_button="275 303"
 copy_ping_button="193 322"
 fast_forward_box="73 215"
 # While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.

@@ -1,6 +1,6 @@
 // Computers speaking IP through a switch, set up through their inspectors as a user does: a ping
 // with its ARP exchange frame by frame and tick by tick in every creation order, a ping nobody
-// answers, a message, and what the inspector shows and refuses.
+// answers, a trace route, a message, and what the inspector shows and refuses.
 #include "../OSI/network/packets.h"
 
 #include "OSI/datalink/frame.h"
@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Packets;
@@ -208,6 +209,63 @@ TEST_F(IpStar, APingToAnAddressNobodyHasAsksThreeTimesThenIsUnreachable) {
 }
 
 //-----------------------------------------------------------------------------
+// Trace route
+//-----------------------------------------------------------------------------
+
+namespace {
+std::vector<std::string> trace_lines(const std::shared_ptr<Computer>& c) {
+    std::vector<std::string> lines;
+    c->network().trace_route().lines().for_each([&](const char* l) { lines.emplace_back(l); });
+    return lines;
+}
+} // namespace
+
+TEST_F(IpStar, TraceRouteStopsThePingTakesItsViewAndEndsAtTheDestination) {
+    ASSERT_TRUE(net.ping(*a, "10.0.0.3"));
+    ASSERT_TRUE(a->network().ping().running());
+    ASSERT_TRUE(net.trace_route(*a, "10.0.0.3"));
+    EXPECT_FALSE(a->network().ping().running());
+    EXPECT_TRUE(a->network().trace_route().running());
+    std::string text = gui.frame_text();
+    EXPECT_NE(text.find("Trace route, the last lines:"), std::string::npos) << text;
+    EXPECT_NE(text.find("traceroute to 10.0.0.3, 16 hops max"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ping, the last lines:"), std::string::npos);
+
+    for (int i = 0; i < 10'000; ++i) World::step();
+    const auto lines = trace_lines(a);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "traceroute to 10.0.0.3, 16 hops max");
+    EXPECT_TRUE(lines[1].starts_with("1  10.0.0.3  ") && lines[1].ends_with(" ticks")) << lines[1];
+    EXPECT_FALSE(a->network().trace_route().running()) << "the destination answered the first hop";
+    // Both requests waited for the one ARP exchange and went out; C answered the ping's first.
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> requests; // identifier, time to live
+    port(c).station().for_each_kept([&](const Datalink::Frame_view& f) {
+        if (f.type() != Network::Ipv4::frame_type) return;
+        const auto d = Network::Ipv4::decode(f.payload());
+        const auto m = Network::Icmp::decode(d.payload).message;
+        if (m.type == Network::Icmp::Type::echo_request)
+            requests.emplace_back(Network::Icmp::identifier(m), d.header.ttl);
+    });
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].second, 1) << "the trace's";
+    EXPECT_NE(requests[0].first, requests[1].first) << "the ping's reply cannot settle the trace's request";
+
+    ASSERT_TRUE(net.ping(*a, "10.0.0.3"));
+    text = gui.frame_text();
+    EXPECT_NE(text.find("Ping, the last lines:"), std::string::npos) << text;
+    EXPECT_EQ(text.find("traceroute to"), std::string::npos) << "the ping's lines, not the trace's";
+}
+
+TEST_F(IpStar, ATraceRouteThroughAGatewayThatForwardsNothingTimesOutHopByHop) {
+    ASSERT_TRUE(net.set_gateway(*a, "10.0.0.3"));
+    ASSERT_TRUE(net.trace_route(*a, "172.16.0.1"));
+    for (std::uint64_t i = 0; i < Network::Echo_probe::timeout + 5'000; ++i) World::step();
+    EXPECT_EQ(trace_lines(a), (std::vector<std::string>{"traceroute to 172.16.0.1, 16 hops max", "1  *"}));
+    EXPECT_EQ(c->network().host().port(port(c).interface())->counters.for_others, 2u)
+        << "C is no router: it dropped hop 1's request and hop 2's";
+}
+
+//-----------------------------------------------------------------------------
 // Messages
 //-----------------------------------------------------------------------------
 
@@ -278,6 +336,9 @@ TEST_F(IpStar, RefusedAddressesAndDestinationsSayWhyAndChangeNothing) {
         ASSERT_TRUE(net.ping(*a, c.typed));
         std::string text = gui.frame_text();
         EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
+        ASSERT_TRUE(net.trace_route(*a, c.typed));
+        text = gui.frame_text();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
         ASSERT_TRUE(net.send_message(*a, c.typed, "x"));
         text = gui.frame_text();
         EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
@@ -286,6 +347,9 @@ TEST_F(IpStar, RefusedAddressesAndDestinationsSayWhyAndChangeNothing) {
     EXPECT_NE(gui.frame_text().find("The port is a number from 1 to 65535"), std::string::npos);
     ASSERT_TRUE(net.ping(*a, "192.168.1.1"));
     EXPECT_EQ(ping_lines(a), std::vector<std::string>{"no route to host"});
+    ASSERT_TRUE(net.trace_route(*a, "192.168.1.1"));
+    EXPECT_EQ(trace_lines(a),
+              (std::vector<std::string>{"traceroute to 192.168.1.1, 16 hops max", "no route to host"}));
     ASSERT_TRUE(net.send_message(*a, "192.168.1.1", "x"));
     EXPECT_NE(gui.frame_text().find("no route to host"), std::string::npos);
     EXPECT_EQ(port(a).interface().frames_out(), out) << "nothing was sent";

@@ -137,15 +137,17 @@ TEST_F(Routed, APingAcrossAsksOnBothSidesThenEchoesAtExactTicksWhateverTheOrderO
         const long t3 = t2 + 2 * ticks_of(b_answers) + 2 * ticks_of(request_out);
         const long t4 = t3 + 2 * ticks_of(reply_in) + 2 * ticks_of(reply_out);
 
-        EXPECT_EQ(heard[2 * n], (std::vector<Heard>{{t1, router_answers}, {t4, reply_out}}))
+        // The first exchange; the next requests follow it.
+        std::vector<Heard> at_a = heard[2 * n], at_b = heard[2 * n + 1];
+        ASSERT_GE(at_a.size(), 2u);
+        ASSERT_GE(at_b.size(), 2u);
+        at_a.resize(2), at_b.resize(2);
+        EXPECT_EQ(at_a, (std::vector<Heard>{{t1, router_answers}, {t4, reply_out}}))
             << "A hears the router's ARP reply, then B's echo reply with one hop less to live";
-        EXPECT_EQ(heard[2 * n + 1], (std::vector<Heard>{{t2, ask_b}, {t3, request_out}}))
+        EXPECT_EQ(at_b, (std::vector<Heard>{{t2, ask_b}, {t3, request_out}}))
             << "B hears the router ask for it, then A's request, time to live 63";
         ASSERT_FALSE(ping_lines(*j.a).empty());
-        EXPECT_EQ(ping_lines(*j.a)[0],
-                  "reply from 10.0.2.2: seq=1 ttl=63 time=" + std::to_string(t4) + " ticks");
-        EXPECT_EQ(counters(*j.router, 0).forwarded, 1u) << "the reply, out of the left port";
-        EXPECT_EQ(counters(*j.router, 1).forwarded, 1u) << "the request, out of the right port";
+        EXPECT_EQ(ping_lines(*j.a)[0], "reply from 10.0.2.2: seq=1 ttl=63 time=" + std::to_string(t4) + " ticks");
     }
 }
 
@@ -168,6 +170,8 @@ TEST_F(Routed, FourPingsAcrossAreAnsweredAndEveryFrameDecodesInTshark) {
     for (const int port : j.router->port_ids())
         frames += Harness::expect_tshark_finds_all_good(dir.file("port-" + std::to_string(port) + ".pcapng"));
     EXPECT_EQ(frames, 2u * (2 + 8)) << "per port an ARP exchange and four requests and replies, each way";
+    EXPECT_EQ(counters(*j.router, 0).forwarded, 4u) << "the replies";
+    EXPECT_EQ(counters(*j.router, 1).forwarded, 4u) << "the requests";
 }
 
 //-----------------------------------------------------------------------------
@@ -230,7 +234,7 @@ TEST_F(Routed, InARoutingLoopTheTimeToLiveRunsOutAndNothingGrows) {
     ASSERT_EQ(r2->network().host().routes().routes().size(), 2u);
 
     ASSERT_TRUE(net.ping(*a, "10.0.9.1"));
-    ticks(200'000);
+    ticks(300'000); // some 40,000 a request, round the loop
     // R1 sees the times to live 64, 62, ... 2; R2 63, 61, ... 1: it is R2 that reports, from the
     // port the datagram came in by.
     const std::string exceeded = "time to live exceeded (from 10.0.2.2)";

@@ -1,5 +1,7 @@
 #include "OSI/network/echo_probe.h"
 
+#include "OSI/network/bytes.h"
+
 #include <array>
 
 namespace Network {
@@ -11,6 +13,18 @@ constexpr std::array<std::uint8_t, Echo_probe::data_bytes> data = [] {
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = std::uint8_t('a' + i % 23);
     return d;
 }();
+
+using Kind = Echo_probe::Outcome::Kind;
+
+// What an error tells of the datagram it quotes, when it is one a probe is settled by.
+std::optional<Kind> error_kind(const Icmp::Message& m) {
+    if (m.type == Icmp::Type::destination_unreachable && m.code == Icmp::Code::net_unreachable)
+        return Kind::net_unreachable;
+    if (m.type == Icmp::Type::destination_unreachable && m.code == Icmp::Code::host_unreachable)
+        return Kind::host_unreachable;
+    if (m.type == Icmp::Type::time_exceeded && m.code == Icmp::Code::ttl_exceeded) return Kind::ttl_exceeded;
+    return std::nullopt;
+}
 } // namespace
 
 Host::Sent Echo_probe::send(Host& host, Address to, std::uint16_t t_identifier, std::uint16_t t_sequence,
@@ -24,6 +38,11 @@ Host::Sent Echo_probe::send(Host& host, Address to, std::uint16_t t_identifier, 
     return sent;
 }
 
+bool Echo_probe::is_request(std::span<const std::uint8_t> bytes) const {
+    return bytes.size() >= Icmp::header_bytes && bytes[0] == Icmp::Type::echo_request &&
+           get16(bytes, 4) == identifier && get16(bytes, 6) == sequence;
+}
+
 std::optional<Echo_probe::Outcome> Echo_probe::settle(Outcome o) {
     waiting = false;
     o.sequence = sequence;
@@ -33,28 +52,31 @@ std::optional<Echo_probe::Outcome> Echo_probe::settle(Outcome o) {
 std::optional<Echo_probe::Outcome> Echo_probe::timers(std::uint64_t tick) {
     if (!waiting || tick < sent_at + timeout) return std::nullopt;
     Outcome o;
-    o.kind = Outcome::Kind::timed_out;
+    o.kind = Kind::timed_out;
     return settle(o);
 }
 
 std::optional<Echo_probe::Outcome> Echo_probe::icmp(const Ipv4::Header& ip, const Icmp::Message& m,
                                                     std::uint64_t tick) {
-    if (!waiting || m.type != Icmp::Type::echo_reply || Icmp::identifier(m) != identifier ||
-        Icmp::sequence(m) != sequence)
-        return std::nullopt;
-    return settle({Outcome::Kind::reply, 0, ip.source, ip.ttl, tick - sent_at});
+    if (!waiting) return std::nullopt;
+    if (m.type == Icmp::Type::echo_reply) {
+        if (Icmp::identifier(m) != identifier || Icmp::sequence(m) != sequence) return std::nullopt;
+        return settle({Kind::reply, 0, ip.source, ip.ttl, tick - sent_at});
+    }
+    const std::optional<Kind> kind = error_kind(m);
+    if (!kind) return std::nullopt;
+    const std::optional<Icmp::Quoted> q = Icmp::quoted(m);
+    if (!q || q->header.protocol != Ipv4::Protocol::icmp || !is_request(q->data)) return std::nullopt;
+    return settle({*kind, 0, ip.source, ip.ttl, tick - sent_at});
 }
 
 std::optional<Echo_probe::Outcome> Echo_probe::gave_up(std::span<const std::uint8_t> datagram) {
     if (!waiting) return std::nullopt;
     const Ipv4::Decoded d = Ipv4::decode(datagram);
-    if (d.verdict != Ipv4::Verdict::ok || d.header.protocol != Ipv4::Protocol::icmp) return std::nullopt;
-    const Icmp::Decoded m = Icmp::decode(d.payload);
-    if (m.message.type != Icmp::Type::echo_request || Icmp::identifier(m.message) != identifier ||
-        Icmp::sequence(m.message) != sequence)
+    if (d.verdict != Ipv4::Verdict::ok || d.header.protocol != Ipv4::Protocol::icmp || !is_request(d.payload))
         return std::nullopt;
     Outcome o;
-    o.kind = Outcome::Kind::unreachable;
+    o.kind = Kind::unreachable;
     return settle(o);
 }
 

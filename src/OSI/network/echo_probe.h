@@ -2,8 +2,9 @@
 //
 // The core of a ping, and of a trace route (which sends its requests with growing times to live):
 // a request goes out with 32 bytes of data; it is settled by the echo reply with its identifier
-// and sequence, by `timeout` ticks without one, or by ARP giving up on its next hop. The round
-// trip runs from the tick the request was handed to the stack to the tick the reply's closing
+// and sequence, by an ICMP error that quotes it (a router's: net or host unreachable, time to live
+// exceeded), by `timeout` ticks without either, or by ARP giving up on its next hop. The round
+// trip runs from the tick the request was handed to the stack to the tick the answer's closing
 // flag arrived.
 #pragma once
 
@@ -22,10 +23,18 @@ public:
     static constexpr std::size_t data_bytes = 32;
 
     struct Outcome {
-        enum class Kind : std::uint8_t { reply, timed_out, unreachable } kind = Kind::reply;
+        enum class Kind : std::uint8_t {
+            reply,
+            timed_out,
+            unreachable, // ARP gave up on the next hop here
+            // ICMP errors from `from`
+            net_unreachable,
+            host_unreachable,
+            ttl_exceeded,
+        } kind = Kind::reply;
         std::uint16_t sequence = 0;
-        Address from;         // of a reply
-        std::uint8_t ttl = 0; // of a reply
+        Address from;         // of a reply or an error
+        std::uint8_t ttl = 0; // of a reply or an error
         std::uint64_t round_trip = 0;
     };
 
@@ -43,6 +52,9 @@ public:
 
 private:
     std::optional<Outcome> settle(Outcome o);
+    // Whether ICMP `bytes` (a message, or the first bytes an error quotes of one) begin the
+    // request out.
+    bool is_request(std::span<const std::uint8_t> bytes) const;
 
     bool waiting = false;
     std::uint16_t identifier = 0, sequence = 0;

@@ -15,6 +15,11 @@ void Ping::start(Host& host, Address to, std::uint16_t t_identifier, std::uint64
     send_next(host, tick);
 }
 
+void Ping::stop() {
+    probe.cancel();
+    active = false;
+}
+
 void Ping::send_next(Host& host, std::uint64_t tick) {
     if (sent == count) {
         summary();
@@ -56,6 +61,15 @@ void Ping::settled(Host& host, const std::optional<Echo_probe::Outcome>& o, std:
         break;
     case Kind::unreachable:
         text.add("destination host unreachable");
+        break;
+    case Kind::net_unreachable:
+        text.add("destination net unreachable (from %s)", to_text(o->from).data());
+        break;
+    case Kind::host_unreachable:
+        text.add("destination host unreachable (from %s)", to_text(o->from).data());
+        break;
+    case Kind::ttl_exceeded:
+        text.add("time to live exceeded (from %s)", to_text(o->from).data());
         break;
     }
     send_next(host, tick);

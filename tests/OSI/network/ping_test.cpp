@@ -2,82 +2,26 @@
 // a destination ARP never finds, and one with no route.
 #include "OSI/network/ping.h"
 
-#include "packets.h"
+#include "peer.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
-using namespace Network;
-using namespace Packets;
+using namespace Peer;
 
 namespace {
-const Datalink::Address peer_hw = Datalink::port_address(99);
-constexpr Address own = ip(10, 0, 0, 1), peer = ip(10, 0, 0, 2);
-
-struct Pinging : testing::Test, Host_user {
-    Host host{*this};
+struct Pinging : Played {
     Ping ping;
-    Datalink::Interface port{7, nullptr};
-    std::uint64_t tick = 0;
 
     void timers(std::uint64_t t) override { ping.timers(host, t); }
     void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t t) override {
         ping.icmp(host, ip, m, t);
     }
-    void udp_received(const Ipv4::Header&, const Udp::Datagram&, std::uint64_t) override {}
     void gave_up(std::span<const std::uint8_t> d, std::uint64_t t) override { ping.gave_up(host, d, t); }
-    void not_for_host(std::size_t, const Ipv4::Decoded&, std::uint64_t) override {}
 
-    void SetUp() override {
-        host.set_address(port, Port_address{own, 24});
-        host.frame_received(port, arp_frame(Arp::Operation::request, peer_hw, peer, own), tick);
-        take_frames(port, tick); // the ARP reply
-    }
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        ping.lines().for_each([&](const char* l) { out.emplace_back(l); });
-        return out;
-    }
-    // Steps to `until`, reading what the port sends and answering ARP requests for the peer;
-    // returns the echo requests among it.
-    std::vector<Icmp::Message> run_to(std::uint64_t until, std::vector<Bytes>* keep = nullptr) {
-        std::vector<Icmp::Message> requests;
-        for (; tick < until;) {
-            host.step(++tick);
-            std::uint64_t read = tick;
-            for (const Bytes& f : take_frames(port, read)) {
-                if (Datalink::Frame_view(f).type() == Arp::frame_type) {
-                    if (Arp::decode(Datalink::Frame_view(f).payload())->target == peer)
-                        host.frame_received(port,
-                                            arp_frame(Arp::Operation::reply, peer_hw, peer, own,
-                                                      port.address(), port.address()),
-                                            tick);
-                    continue;
-                }
-                if (keep) keep->push_back(f);
-                requests.push_back(echo_of(f));
-            }
-        }
-        return requests;
-    }
-    static Icmp::Message echo_of(const Bytes& frame) {
-        static std::deque<Bytes> held; // the message's body points into the frame
-        held.push_back(frame);
-        const auto d = Ipv4::decode(Datalink::Frame_view(held.back()).payload());
-        return Icmp::decode(d.payload).message;
-    }
-    // The peer's answer to `request`, its closing flag arriving now.
-    void reply(const Icmp::Message& request, std::uint8_t ttl = 64) {
-        const Bytes body(request.body.begin(), request.body.end());
-        host.frame_received(port,
-                            ipv4_frame(port.address(), peer_hw,
-                                       datagram(peer, own, Ipv4::Protocol::icmp,
-                                                icmp({Icmp::Type::echo_reply, 0, request.rest, body}), ttl)),
-                            tick);
-    }
+    std::vector<std::string> lines() const { return lines_of(ping.lines()); }
 };
 } // namespace
 
@@ -163,4 +107,97 @@ TEST_F(Pinging, NoRouteSendsNothing) {
     EXPECT_FALSE(ping.running());
     EXPECT_TRUE(run_to(10).empty());
     EXPECT_EQ(port.waiting(), 0u);
+}
+
+//-----------------------------------------------------------------------------
+// Routers' errors
+//-----------------------------------------------------------------------------
+
+namespace {
+constexpr Address far_host = ip(10, 0, 2, 2), router = ip(10, 0, 1, 1), far_router = ip(10, 0, 5, 1);
+} // namespace
+
+TEST_F(Pinging, ErrorsAboutTheRequestOutAreLostAndTheNextGoesOutInTheTickAfter) {
+    ASSERT_EQ(host.set_gateway(peer), Refusal::none);
+    struct Case {
+        std::uint8_t type, code;
+        Address from;
+        const char* line;
+    };
+    const Case errors[] = {
+        {Icmp::Type::time_exceeded, Icmp::Code::ttl_exceeded, router,
+         "time to live exceeded (from 10.0.1.1)"},
+        {Icmp::Type::destination_unreachable, Icmp::Code::net_unreachable, far_router,
+         "destination net unreachable (from 10.0.5.1)"},
+        {Icmp::Type::destination_unreachable, Icmp::Code::host_unreachable, router,
+         "destination host unreachable (from 10.0.1.1)"},
+    };
+    ping.start(host, far_host, 3, tick);
+    std::vector<Bytes> frames;
+    std::vector<std::string> want;
+    for (const Case& c : errors) {
+        const std::size_t sent = frames.size();
+        run_to(tick + 1, &frames);
+        ASSERT_EQ(frames.size(), sent + 1) << c.line << ": one request in the tick after";
+        EXPECT_EQ(header_of(frames.back()).destination, far_host);
+        run_to(tick + 700);
+        error(c.from, c.type, c.code, frames.back());
+        want.push_back(c.line);
+        EXPECT_EQ(lines(), want);
+    }
+    const std::uint64_t sent_at = tick;
+    auto requests = run_to(tick + 1, &frames);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(Icmp::sequence(requests[0]), 4);
+    tick = sent_at + 900;
+    reply(requests[0], 62, far_host);
+    want.push_back("reply from 10.0.2.2: seq=4 ttl=62 time=900 ticks");
+    want.push_back("4 sent, 1 received, 75% loss, min/avg/max 900/900/900 ticks");
+    EXPECT_EQ(lines(), want);
+    EXPECT_FALSE(ping.running());
+}
+
+TEST_F(Pinging, ErrorsThatQuoteAnythingButTheRequestOutAreIgnored) {
+    ASSERT_EQ(host.set_gateway(peer), Refusal::none);
+    constexpr std::size_t icmp_at = Ipv4::header_bytes; // in what an error quotes
+    struct Case {
+        const char* what;
+        std::uint8_t type, code;
+        void (*change)(Bytes& quoted);
+    };
+    const Case cases[] = {
+        {"another sequence", Icmp::Type::time_exceeded, 0, [](Bytes& q) { ++q[icmp_at + 7]; }},
+        {"another identifier", Icmp::Type::time_exceeded, 0, [](Bytes& q) { ++q[icmp_at + 5]; }},
+        {"an echo reply of its identifier and sequence", Icmp::Type::destination_unreachable, 1,
+         [](Bytes& q) { q[icmp_at] = Icmp::Type::echo_reply; }},
+        {"a UDP datagram of the same bytes", Icmp::Type::destination_unreachable, 0,
+         [](Bytes& q) { q[9] = Ipv4::Protocol::udp; }},
+        {"4 bytes of its data only", Icmp::Type::time_exceeded, 0, [](Bytes& q) { q.resize(icmp_at + 4); }},
+        {"no IP header", Icmp::Type::time_exceeded, 0,
+         [](Bytes& q) { q.erase(q.begin(), q.begin() + icmp_at); }},
+        {"it, as port unreachable", Icmp::Type::destination_unreachable, 3, [](Bytes&) {}},
+        {"it, as reassembly time exceeded", Icmp::Type::time_exceeded, 1, [](Bytes&) {}},
+    };
+    std::uint16_t identifier = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ping.start(host, far_host, ++identifier, tick);
+        const std::uint64_t sent_at = tick;
+        std::vector<Bytes> frames;
+        const auto requests = run_to(tick + 1, &frames);
+        ASSERT_EQ(requests.size(), 1u);
+        const auto offending = Ipv4::decode(Datalink::Frame_view(frames[0]).payload());
+        const auto q = Icmp::quote(offending);
+        Bytes quoted(q.begin(), q.end());
+        c.change(quoted);
+        run_to(tick + 300);
+        error_quoting(router, c.type, c.code, quoted);
+        EXPECT_TRUE(lines().empty());
+        tick = sent_at + 500;
+        reply(requests[0], 62, far_host);
+        EXPECT_EQ(lines(), std::vector<std::string>{"reply from 10.0.2.2: seq=1 ttl=62 time=500 ticks"})
+            << "still out";
+        ping.stop();
+        run_to(tick + 1); // the second request, on the line already
+    }
 }
