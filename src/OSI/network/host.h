@@ -69,7 +69,7 @@ public:
         std::uint64_t for_others = 0;    // of those, for other hosts (passed to not_for_host)
         std::uint64_t datagrams_out = 0; // queued on the line
         std::uint64_t bad = 0;           // IPv4 headers, ICMP and UDP checksums and lengths, ARP packets
-        std::uint64_t fragments = 0;     // dropped: nothing reassembles
+        std::uint64_t fragments = 0;     // for this host, dropped: nothing reassembles
         std::uint64_t dropped = 0;       // no room to wait for ARP, or a full send queue
         std::uint64_t unresolved = 0;    // dropped when ARP gave up
     };

@@ -83,9 +83,9 @@ void Router::step(std::uint64_t tick) {
 // [SECTION] Forwarding
 //-----------------------------------------------------------------------------
 
-// Datagrams to a broadcast of one of the router's subnets are the stack's (for_host): they never
-// come here. A unicast datagram in a link-layer broadcast was meant for every station of its
-// link, not for the networks beyond (RFC 1812 5.3.4).
+// Datagrams to 255.255.255.255 or to the broadcast of one of the router's subnets are for the
+// router itself (Host::is_for_host): they never come here. A unicast datagram in a link-layer broadcast was
+// meant for every station of its link, not for the networks beyond (RFC 1812 5.3.4).
 void Router::not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_t tick) {
     if (link_broadcast) return;
     Counters& in = counts[port];
