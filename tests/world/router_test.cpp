@@ -147,7 +147,8 @@ TEST_F(Routed, APingAcrossAsksOnBothSidesThenEchoesAtExactTicksWhateverTheOrderO
         EXPECT_EQ(at_b, (std::vector<Heard>{{t2, ask_b}, {t3, request_out}}))
             << "B hears the router ask for it, then A's request, time to live 63";
         ASSERT_FALSE(ping_lines(*j.a).empty());
-        EXPECT_EQ(ping_lines(*j.a)[0], "reply from 10.0.2.2: seq=1 ttl=63 time=" + std::to_string(t4) + " ticks");
+        EXPECT_EQ(ping_lines(*j.a)[0],
+                  "reply from 10.0.2.2: seq=1 ttl=63 time=" + std::to_string(t4) + " ticks");
     }
 }
 
@@ -211,27 +212,80 @@ TEST_F(Routed, AHostThatDoesNotExistBehindTheRouterIsAskedForThriceThenHostUnrea
     EXPECT_EQ(unreachable, 1u) << "the first request; the second still waits";
 }
 
-// Two routers between A and B whose routes to 10.0.9.0/24 point at each other.
-TEST_F(Routed, InARoutingLoopTheTimeToLiveRunsOutAndNothingGrows) {
-    auto a = net.computer(), b = net.computer();
-    auto left = net.switch_node(2), right = net.switch_node(2);
-    auto r1 = net.router(2), r2 = net.router(2);
-    net.cable(a->port_ids()[0], left->port_ids()[0]);
-    net.cable(r1->port_ids()[0], left->port_ids()[1]);
-    net.cable(r1->port_ids()[1], r2->port_ids()[0]);
-    net.cable(r2->port_ids()[1], right->port_ids()[1]);
-    net.cable(b->port_ids()[0], right->port_ids()[0]);
-    ASSERT_TRUE(net.set_address(*a, "10.0.1.2/24"));
-    ASSERT_TRUE(net.set_gateway(*a, "10.0.1.1"));
-    ASSERT_TRUE(net.set_address(*r1, "10.0.1.1/24", 0));
-    ASSERT_TRUE(net.set_address(*r1, "10.0.2.1/24", 1));
-    ASSERT_TRUE(net.set_address(*r2, "10.0.2.2/24", 0));
-    ASSERT_TRUE(net.set_address(*r2, "10.0.3.1/24", 1));
-    ASSERT_TRUE(net.add_route(*r2, "10.0.1.0/24", "10.0.2.1"));
+namespace {
+// A, two routers and B, every router port captured from the start (in a scratch directory); when
+// a test ends, tshark reads every frame they carried, ICMP errors and what they quote included:
+//   A 10.0.1.2 -- switch -- 10.0.1.1 R1 10.0.2.1 -- 10.0.2.2 R2 10.0.3.1 -- switch -- B 10.0.3.2
+struct ThroughTwoRouters : Routed {
+    Harness::Scratch_dir dir{Harness::Scratch_dir::enter};
+    std::shared_ptr<Computer> a, b;
+    std::shared_ptr<Router> r1, r2;
+
+    void SetUp() override {
+        a = net.computer(), b = net.computer();
+        auto left = net.switch_node(2), right = net.switch_node(2);
+        r1 = net.router(2), r2 = net.router(2);
+        net.cable(a->port_ids()[0], left->port_ids()[0]);
+        net.cable(r1->port_ids()[0], left->port_ids()[1]);
+        net.cable(r1->port_ids()[1], r2->port_ids()[0]);
+        net.cable(r2->port_ids()[1], right->port_ids()[1]);
+        net.cable(b->port_ids()[0], right->port_ids()[0]);
+        for (const auto& r : {r1, r2}) {
+            net.inspect(*r);
+            for (std::size_t port = 0; port < 2; ++port) {
+                const auto boxes = gui.find_all("Capture", "Inspect Node"); // each start moves what is below
+                ASSERT_EQ(boxes.size(), 2u);
+                gui.click(boxes[port]->rect.GetCenter());
+                gui.frame();
+            }
+        }
+        ASSERT_TRUE(net.set_address(*a, "10.0.1.2/24"));
+        ASSERT_TRUE(net.set_gateway(*a, "10.0.1.1"));
+        ASSERT_TRUE(net.set_address(*b, "10.0.3.2/24"));
+        ASSERT_TRUE(net.set_gateway(*b, "10.0.3.1"));
+        ASSERT_TRUE(net.set_address(*r1, "10.0.1.1/24", 0));
+        ASSERT_TRUE(net.set_address(*r1, "10.0.2.1/24", 1));
+        ASSERT_TRUE(net.set_address(*r2, "10.0.2.2/24", 0));
+        ASSERT_TRUE(net.set_address(*r2, "10.0.3.1/24", 1));
+        ASSERT_TRUE(net.add_route(*r1, "10.0.3.0/24", "10.0.2.2"));
+        ASSERT_TRUE(net.add_route(*r2, "10.0.1.0/24", "10.0.2.1"));
+    }
+    void TearDown() override {
+        std::size_t frames = 0;
+        for (const auto& r : {r1, r2})
+            for (const int port : r->port_ids())
+                frames += Harness::expect_tshark_finds_all_good(
+                    dir.file("port-" + std::to_string(port) + ".pcapng"));
+        EXPECT_GT(frames, 0u) << "nothing captured";
+    }
+    std::vector<std::string> trace_lines() const {
+        std::vector<std::string> lines;
+        a->network().trace_route().lines().for_each([&](const char* l) { lines.emplace_back(l); });
+        return lines;
+    }
+};
+} // namespace
+
+TEST_F(ThroughTwoRouters, ATraceRouteListsBothRoutersThenTheDestination) {
+    ASSERT_TRUE(net.trace_route(*a, "10.0.3.2"));
+    ticks(40'000);
+    const std::vector<std::string> lines = trace_lines();
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "traceroute to 10.0.3.2, 16 hops max");
+    const char* hops[] = {"1  10.0.1.1  ", "2  10.0.2.2  ", "3  10.0.3.2  "};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i + 1].starts_with(hops[i]) && lines[i + 1].ends_with(" ticks")) << lines[i + 1];
+    }
+    EXPECT_FALSE(a->network().trace_route().running());
+    EXPECT_EQ(counters(*r1, 0).time_exceeded, 1u) << "the first hop's request";
+    EXPECT_EQ(counters(*r2, 0).time_exceeded, 1u) << "the second's";
+}
+
+TEST_F(ThroughTwoRouters, InARoutingLoopTheTimeToLiveRunsOutAndNothingGrows) {
+    // Their routes to 10.0.9.0/24 point at each other.
     ASSERT_TRUE(net.add_route(*r1, "10.0.9.0/24", "10.0.2.2"));
     ASSERT_TRUE(net.add_route(*r2, "10.0.9.0/24", "10.0.2.1"));
-    ASSERT_EQ(r1->network().host().routes().routes().size(), 1u);
-    ASSERT_EQ(r2->network().host().routes().routes().size(), 2u);
+    ASSERT_EQ(r1->network().host().routes().routes().size(), 2u);
 
     ASSERT_TRUE(net.ping(*a, "10.0.9.1"));
     ticks(300'000); // some 40,000 a request, round the loop
@@ -245,6 +299,15 @@ TEST_F(Routed, InARoutingLoopTheTimeToLiveRunsOutAndNothingGrows) {
     for (const auto& r : {r1, r2})
         for (const int port : r->port_ids())
             EXPECT_EQ(r->interface(port)->waiting(), 0u) << "nothing left over";
+}
+
+TEST_F(ThroughTwoRouters, ADestinationNeitherRouterKnowsIsNetUnreachableFromTheFirst) {
+    ASSERT_TRUE(net.ping(*b, "10.0.7.7"));
+    ticks(30'000);
+    const std::string unreachable = "destination net unreachable (from 10.0.3.1)";
+    EXPECT_EQ(Harness::ping_lines(*b),
+              (std::vector<std::string>{unreachable, unreachable, unreachable, unreachable,
+                                        "4 sent, 0 received, 100% loss"}));
 }
 
 //-----------------------------------------------------------------------------
