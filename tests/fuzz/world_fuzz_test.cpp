@@ -1,8 +1,8 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
 // computers' inspectors, frames sent to random addresses, random names, IPv4 addresses, gateways,
-// pings, messages and routes typed into the network layer's fields, clicks on labelled items, drags between
-// pins and of nodes, with ticks in between, on a world the input itself builds. After every frame
-// the world's invariants are checked.
+// pings, trace routes, messages and routes typed into the network layer's fields, clicks on
+// labelled items, drags between pins and of nodes, with ticks in between, on a world the input
+// itself builds. After every frame the world's invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
 #include "OSI/network/lines.h"
@@ -280,10 +280,11 @@ private:
             std::span<const char* const> texts;
         };
         const Field fields[] = {
-            {"IPv4 address", "Set", port_addresses},      {"Gateway", "Set", destinations},
-            {"##ping_to", "Ping", destinations},          {"##message_to", nullptr, destinations},
-            {"##message_port", nullptr, ports},           {"##message_text", "Send message", {}},
-            {"Destination", nullptr, route_destinations}, {"Next hop", "Add route", destinations},
+            {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
+            {"##ping_to", "Ping", destinations},     {"##ping_to", "Trace route", destinations},
+            {"##message_to", nullptr, destinations}, {"##message_port", nullptr, ports},
+            {"##message_text", "Send message", {}},  {"Destination", nullptr, route_destinations},
+            {"Next hop", "Add route", destinations},
         };
         let_go();
         // Addresses first, a third of the time: nothing else goes anywhere without them.
@@ -475,7 +476,17 @@ private:
             const std::string_view l(line);
             EXPECT_TRUE(l.starts_with("reply from ") || l == "request timed out" ||
                         l == "destination host unreachable" || l == "no route to host" ||
+                        l.starts_with("destination net unreachable (from ") ||
+                        l.starts_with("destination host unreachable (from ") ||
+                        l.starts_with("time to live exceeded (from ") ||
                         l.find(" sent, ") != std::string_view::npos)
+                << l;
+        });
+        ASSERT_LE(ip.trace_route().lines().size(), Network::Lines::capacity);
+        ip.trace_route().lines().for_each([](const char* line) {
+            const std::string_view l(line);
+            EXPECT_TRUE(l.starts_with("traceroute to ") || l == "no route to host" ||
+                        (!l.empty() && l[0] >= '1' && l[0] <= '9' && l.find("  ") != std::string_view::npos))
                 << l;
         });
         ip.inbox().for_each([](const Network::Inbox::Message& m) {
