@@ -104,7 +104,8 @@ void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::U
     received.take(ip, d);
 }
 
-void Computer_ip::gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) {
+// A computer forwards nothing: every datagram ARP gives up on is its own.
+void Computer_ip::gave_up(std::span<const std::uint8_t> datagram, std::size_t, std::uint64_t tick) {
     pinger.gave_up(stack, datagram, tick);
     tracer.gave_up(stack, datagram, tick);
 }

@@ -49,7 +49,7 @@ private:
                        std::uint64_t tick) override;
     void udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
                       std::uint64_t tick) override;
-    void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) override;
+    void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Network::Ipv4::Decoded& d, std::uint64_t tick) override;
 
     // A destination typed by the user, or why it cannot be one.

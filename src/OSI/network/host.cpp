@@ -135,9 +135,9 @@ void Host::advance(std::uint64_t tick) {
                 [&](Address next_hop) {
                     send_arp(p, Arp::Operation::request, Datalink::broadcast, next_hop, tick);
                 },
-                [&](std::span<const std::uint8_t> datagram) {
+                [&](std::span<const std::uint8_t> datagram, std::size_t came_in) {
                     ++p.counters.unresolved;
-                    user.gave_up(datagram, tick);
+                    user.gave_up(datagram, came_in, tick);
                 });
         }
         queues_due = ~std::uint64_t(0);
@@ -275,29 +275,29 @@ Host::Sent Host::send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick
 }
 
 Host::Forwarded Host::forward(std::span<const std::uint8_t> datagram, Address destination,
-                              std::uint64_t tick) {
+                              std::size_t came_in, std::uint64_t tick) {
     const std::optional<Route> r = route(destination);
     if (!r) return {};
-    return {deliver(*r, destination, datagram, tick), r->index};
+    return {deliver(*r, destination, datagram, came_in, tick), r->index};
 }
 
 Host::Sent Host::transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
                           std::uint64_t tick) {
     Ipv4::write_header(f, datagram);
-    return deliver(r, f.destination, datagram, tick);
+    return deliver(r, f.destination, datagram, own, tick);
 }
 
 // To a broadcast address a broadcast frame, without ARP; otherwise to the next hop's hardware
 // address, or into the queue that waits for it.
 Host::Sent Host::deliver(const Route& r, Address destination, std::span<const std::uint8_t> datagram,
-                         std::uint64_t tick) {
+                         std::size_t came_in, std::uint64_t tick) {
     Port& p = *r.port;
     const Subnet subnet = p.address->subnet();
     const bool broadcast =
         destination == limited_broadcast || (subnet.has_broadcast() && destination == subnet.broadcast());
     std::optional<Datalink::Address> to = broadcast ? Datalink::broadcast : p.arp.find(r.next_hop, tick);
     if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
-    const Resolution_queue::Added added = p.waiting.add(r.next_hop, datagram, tick);
+    const Resolution_queue::Added added = p.waiting.add(r.next_hop, datagram, tick, came_in);
     queues_due = std::min(queues_due, p.waiting.due());
     switch (added) {
     case Resolution_queue::Added::ask:

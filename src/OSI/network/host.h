@@ -48,8 +48,9 @@ public:
     // requests), and every good UDP datagram for it.
     virtual void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t tick) = 0;
     virtual void udp_received(const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick) = 0;
-    // A datagram dropped because ARP gave up on its next hop.
-    virtual void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) = 0;
+    // A datagram dropped because ARP gave up on its next hop: another host's that came in on
+    // port `came_in` (an index into Host::ports()), or the host's own (Host::own).
+    virtual void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) = 0;
     // A good datagram for another host that came in on port `port` (an index into Host::ports()),
     // a fragment too (nothing reassembles what only passes through). A host drops it, counted; a
     // router forwards it from here.
@@ -136,7 +137,10 @@ public:
         Sent sent = Sent::no_route;
         std::size_t port = 0; // the one it left by, or waits on (not for no_route)
     };
-    Forwarded forward(std::span<const std::uint8_t> datagram, Address destination, std::uint64_t tick);
+    // `came_in`: the index of the port it came in on, given back if ARP gives up on it.
+    Forwarded forward(std::span<const std::uint8_t> datagram, Address destination, std::size_t came_in,
+                      std::uint64_t tick);
+    static constexpr std::size_t own = Resolution_queue::none; // no port: a datagram of the host's own
 
 private:
     struct Route {
@@ -149,7 +153,7 @@ private:
     Sent transmit(const Route& r, const Ipv4::Fields& f, std::span<std::uint8_t> datagram,
                   std::uint64_t tick);
     Sent deliver(const Route& r, Address destination, std::span<const std::uint8_t> datagram,
-                 std::uint64_t tick);
+                 std::size_t came_in, std::uint64_t tick);
     const Port* overlapping(const Datalink::Interface& link, const Subnet& s) const;
     bool send_frame(Port& p, const Datalink::Address& to, std::uint16_t type,
                     std::span<const std::uint8_t> payload, std::uint64_t tick);

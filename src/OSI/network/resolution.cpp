@@ -13,7 +13,7 @@ Resolution_queue::Hop* Resolution_queue::hop_of(Address next_hop) {
 }
 
 Resolution_queue::Added Resolution_queue::add(Address next_hop, std::span<const std::uint8_t> datagram,
-                                              std::uint64_t tick) {
+                                              std::uint64_t tick, std::size_t came_in) {
     Hop* hop = hop_of(next_hop);
     const bool first = !hop;
     if (first) {
@@ -30,6 +30,7 @@ Resolution_queue::Added Resolution_queue::add(Address next_hop, std::span<const 
         next_due = std::min(next_due, tick + interval);
     }
     free->length = datagram.size();
+    free->came_in = came_in;
     std::copy(datagram.begin(), datagram.end(), free->bytes.begin());
     hop->slot[hop->count++] = std::uint8_t(free - pool.begin());
     return first ? Added::ask : Added::waiting;

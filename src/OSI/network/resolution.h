@@ -33,14 +33,19 @@ public:
         waiting, // behind others for the same next hop
         dropped, // no room
     };
-    Added add(Address next_hop, std::span<const std::uint8_t> datagram, std::uint64_t tick);
+    // `came_in` travels with the datagram: the owner's index of the port another host's datagram
+    // came in on, or none for the owner's own.
+    static constexpr std::size_t none = ~std::size_t(0);
+    Added add(Address next_hop, std::span<const std::uint8_t> datagram, std::uint64_t tick,
+              std::size_t came_in = none);
 
     // The datagrams waiting for `next_hop`, now known: send(datagram) for each, oldest first; the
     // queue forgets them.
     template<class F> void release(Address next_hop, F send);
 
     // What is due by `tick`: ask(next_hop) for each request to repeat, and for each next hop given
-    // up, drop(datagram) for each of its datagrams, oldest first. Either may add to the queue.
+    // up, drop(datagram, came_in) for each of its datagrams, oldest first. Either may add to the
+    // queue.
     template<class Ask, class Drop> void run(std::uint64_t tick, Ask ask, Drop drop);
 
     std::size_t waiting() const; // datagrams
@@ -58,11 +63,13 @@ private:
     };
     struct Slot {
         std::size_t length = 0; // 0: free
+        std::size_t came_in = none;
         Ipv4::Datagram_buffer bytes;
     };
 
     Hop* hop_of(Address next_hop);
-    // Frees the hop and its slots, each datagram copied out first and passed to f: f may add.
+    // Frees the hop and its slots, each datagram copied out first and passed to f with where it
+    // came in: f may add.
     template<class F> void empty(Hop& hop, F f);
 
     std::uint64_t next_due = ~std::uint64_t(0); // first: read on every tick
@@ -83,12 +90,13 @@ template<class F> void Resolution_queue::empty(Hop& hop, F f) {
         const std::size_t length = s.length;
         std::copy_n(s.bytes.begin(), length, copy.begin());
         s.length = 0;
-        f(std::span<const std::uint8_t>(copy.data(), length));
+        f(std::span<const std::uint8_t>(copy.data(), length), s.came_in);
     }
 }
 
 template<class F> void Resolution_queue::release(Address next_hop, F send) {
-    if (Hop* hop = hop_of(next_hop)) empty(*hop, send);
+    if (Hop* hop = hop_of(next_hop))
+        empty(*hop, [&](std::span<const std::uint8_t> datagram, std::size_t) { send(datagram); });
 }
 
 template<class Ask, class Drop> void Resolution_queue::run(std::uint64_t tick, Ask ask, Drop drop) {

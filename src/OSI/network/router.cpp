@@ -103,7 +103,7 @@ void Router::not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_
     const std::span<std::uint8_t> out(buffer.data(), d.datagram.size());
     std::copy(d.datagram.begin(), d.datagram.end(), out.begin());
     Ipv4::set_ttl(out, std::uint8_t(d.header.ttl - 1));
-    const Host::Forwarded f = stack.forward(out, d.header.destination, tick);
+    const Host::Forwarded f = stack.forward(out, d.header.destination, port, tick);
     switch (f.sent) {
     case Host::Sent::sent:
     case Host::Sent::waiting:
@@ -119,16 +119,17 @@ void Router::not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_
 }
 
 // A forwarded datagram comes back with its time to live one less: as it came in again, for the
-// quote. The router's own come back with a source of the router's, and draw nothing.
-void Router::gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) {
+// quote. The router's own draw nothing.
+void Router::gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) {
+    if (came_in == Host::own) return;
     Ipv4::Datagram_buffer buffer;
     const std::span<std::uint8_t> came(buffer.data(), datagram.size());
     std::copy(datagram.begin(), datagram.end(), came.begin());
     Ipv4::set_ttl(came, std::uint8_t(Ipv4::decode(came).header.ttl + 1));
-    // The port it came in on is not kept: the error leaves by the way back to the source, which
-    // is that port wherever routes are symmetric.
+    // From the port it came in on, unless that port has lost its address since.
+    const std::optional<Port_address>& ingress = stack.ports()[came_in]->address;
     report(Ipv4::decode(came), Icmp::Type::destination_unreachable, Icmp::Code::host_unreachable,
-           std::nullopt, tick);
+           ingress ? std::optional<Address>(ingress->address) : std::nullopt, tick);
 }
 
 //-----------------------------------------------------------------------------

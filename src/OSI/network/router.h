@@ -69,7 +69,7 @@ private:
     void timers(std::uint64_t) override {}
     void icmp_received(const Ipv4::Header&, const Icmp::Message&, std::uint64_t) override {}
     void udp_received(const Ipv4::Header&, const Udp::Datagram&, std::uint64_t) override {}
-    void gave_up(std::span<const std::uint8_t> datagram, std::uint64_t tick) override;
+    void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_t tick) override;
     void port_made(std::size_t port) override;
 

@@ -31,7 +31,7 @@ struct Recorder final : Host_user {
     void udp_received(const Ipv4::Header&, const Udp::Datagram& d, std::uint64_t) override {
         udp_data.emplace_back(d.data.begin(), d.data.end());
     }
-    void gave_up(std::span<const std::uint8_t> d, std::uint64_t) override {
+    void gave_up(std::span<const std::uint8_t> d, std::size_t, std::uint64_t) override {
         given_up.emplace_back(d.begin(), d.end());
     }
     void not_for_host(std::size_t, const Ipv4::Decoded& d, std::uint64_t) override {

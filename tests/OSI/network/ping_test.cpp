@@ -19,7 +19,9 @@ struct Pinging : Played {
     void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t t) override {
         ping.icmp(host, ip, m, t);
     }
-    void gave_up(std::span<const std::uint8_t> d, std::uint64_t t) override { ping.gave_up(host, d, t); }
+    void gave_up(std::span<const std::uint8_t> d, std::size_t, std::uint64_t t) override {
+        ping.gave_up(host, d, t);
+    }
 
     std::vector<std::string> lines() const { return lines_of(ping.lines()); }
 };

@@ -21,12 +21,16 @@ Bytes datagram(int n) {
 struct Ran {
     std::vector<Address> asked;
     std::vector<Bytes> dropped;
+    std::vector<std::size_t> came_in; // beside dropped
 };
 Ran run(Resolution_queue& q, std::uint64_t tick) {
     Ran r;
     q.run(
         tick, [&](Address a) { r.asked.push_back(a); },
-        [&](std::span<const std::uint8_t> d) { r.dropped.emplace_back(d.begin(), d.end()); });
+        [&](std::span<const std::uint8_t> d, std::size_t came_in) {
+            r.dropped.emplace_back(d.begin(), d.end());
+            r.came_in.push_back(came_in);
+        });
     return r;
 }
 // Every tick from `from` to `to`, as a host's step runs it.
@@ -36,6 +40,7 @@ Ran run(Resolution_queue& q, std::uint64_t from, std::uint64_t to) {
         Ran r = run(q, t);
         all.asked.insert(all.asked.end(), r.asked.begin(), r.asked.end());
         all.dropped.insert(all.dropped.end(), r.dropped.begin(), r.dropped.end());
+        all.came_in.insert(all.came_in.end(), r.came_in.begin(), r.came_in.end());
     }
     return all;
 }
@@ -98,7 +103,7 @@ TEST(ResolutionQueue, ADropMayQueueAgainForTheSameNextHop) {
     std::vector<Resolution_queue::Added> added;
     q.run(
         3 * interval, [](Address) {},
-        [&](std::span<const std::uint8_t> d) {
+        [&](std::span<const std::uint8_t> d, std::size_t) {
             dropped.emplace_back(d.begin(), d.end());
             added.push_back(q.add(hop(1), datagram(9), 3 * interval));
         });
@@ -107,4 +112,14 @@ TEST(ResolutionQueue, ADropMayQueueAgainForTheSameNextHop) {
     EXPECT_EQ(q.waiting(), 2u);
     EXPECT_EQ(run(q, 3 * interval + 1, 4 * interval - 1).asked.size(), 0u);
     EXPECT_EQ(run(q, 4 * interval).asked, std::vector<Address>{hop(1)}) << "its own schedule, from its ask";
+}
+
+TEST(ResolutionQueue, EachDatagramGivenUpComesBackWithThePortItCameInOn) {
+    Resolution_queue q;
+    q.add(hop(1), datagram(1), 0, 3);
+    q.add(hop(1), datagram(2), 0);
+    q.add(hop(1), datagram(3), 0, 0);
+    const Ran r = run(q, 0, 3 * interval);
+    EXPECT_EQ(r.dropped, (std::vector<Bytes>{datagram(1), datagram(2), datagram(3)}));
+    EXPECT_EQ(r.came_in, (std::vector<std::size_t>{3, Resolution_queue::none, 0})) << "none: the owner's own";
 }

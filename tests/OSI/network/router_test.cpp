@@ -341,6 +341,26 @@ TEST_F(TwoPorts, WhenArpGivesUpEachWaitingForwardedDatagramDrawsHostUnreachable)
     EXPECT_EQ(router.counters(far).forwarded, 2u);
 }
 
+// A source on the far side whose datagram came in on the near one: the error goes back the far
+// way, still from the address of the port the datagram came in on.
+TEST_F(TwoPorts, HostUnreachableIsFromTheIngressPortWhicheverWayTheErrorLeaves) {
+    const Address stray = ip(10, 0, 2, 9), missing = ip(10, 0, 2, 50);
+    known(far, stray, far_hw);
+    from_near(udp_datagram(stray, missing));
+    std::vector<Bytes> errors;
+    for (std::uint64_t t = tick; t <= tick + 3 * Resolution_queue::interval; ++t) {
+        router.step(t);
+        std::uint64_t read_at = t;
+        for (Bytes& f : take_frames(far, read_at))
+            if (Datalink::Frame_view(f).type() == Ipv4::frame_type) errors.push_back(std::move(f));
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    const Ipv4::Decoded error = ip_of(errors[0]);
+    EXPECT_EQ(error.header.source, near_port);
+    EXPECT_EQ(error.header.destination, stray);
+    EXPECT_EQ(Icmp::decode(error.payload).message.code, Icmp::Code::host_unreachable);
+}
+
 //-----------------------------------------------------------------------------
 // What it answers, what it ignores
 //-----------------------------------------------------------------------------
@@ -453,7 +473,7 @@ TEST_F(TwoPorts, ASubnetThatOverlapsAnotherPortsIsRefusedSayingWhich) {
         void timers(std::uint64_t) override {}
         void icmp_received(const Ipv4::Header&, const Icmp::Message&, std::uint64_t) override {}
         void udp_received(const Ipv4::Header&, const Udp::Datagram&, std::uint64_t) override {}
-        void gave_up(std::span<const std::uint8_t>, std::uint64_t) override {}
+        void gave_up(std::span<const std::uint8_t>, std::size_t, std::uint64_t) override {}
         void not_for_host(std::size_t, const Ipv4::Decoded&, std::uint64_t) override {}
     } user;
     Host computer(user);

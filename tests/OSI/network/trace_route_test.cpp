@@ -22,7 +22,9 @@ struct Tracing : Played {
     void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t t) override {
         trace.icmp(host, ip, m, t);
     }
-    void gave_up(std::span<const std::uint8_t> d, std::uint64_t t) override { trace.gave_up(host, d, t); }
+    void gave_up(std::span<const std::uint8_t> d, std::size_t, std::uint64_t t) override {
+        trace.gave_up(host, d, t);
+    }
 
     void SetUp() override {
         Played::SetUp();
