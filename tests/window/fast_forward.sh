@@ -29,11 +29,5 @@ paced=$(($(step_count) - paced_from))
 [ "$paced" -gt 0 ] || fail "no ticks once fast forward was cleared"
 [ "$paced" -le 2000 ] || fail "$paced ticks in a second once fast forward was cleared"
 close_app
-unexpected=$(grep -vxE 'STEP!|id: 1' "$log" || true)
-[ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
-# Millions of STEP! lines: the kept log says how many instead.
-steps=$(step_count)
-grep -vxF 'STEP!' "$log" >"$log.kept" || true
-echo "($steps STEP! lines left out)" >>"$log.kept"
-mv "$log.kept" "$log"
+expect_steps_and_ids 'id: 1'
 echo "ok: $fast ticks fast forwarded while the window answered, then $paced in a paced second"

@@ -228,6 +228,20 @@ expect_labels() {
   done
 }
 
+# After a run in fast forward: fails on any stdout line but STEP! and the id lines that match
+# $1 (a regular expression), then keeps the log without its millions of STEP! lines, saying how
+# many there were, a count also left in $steps.
+steps=0
+expect_steps_and_ids() {
+  local unexpected
+  unexpected=$(grep -vxE "STEP!|$1" "$log" || true)
+  [ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
+  steps=$(step_count)
+  grep -vxF 'STEP!' "$log" >"$log.kept" || true
+  echo "($steps STEP! lines left out)" >>"$log.kept"
+  mv "$log.kept" "$log"
+}
+
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
 # expects a clean exit.
 close_app() {

@@ -85,11 +85,5 @@ replies=$(grep -cE '^reply from 10\.0\.0\.2: seq=[1-4] ttl=64 time=[0-9]+ ticks$
 grep -qE '^4 sent, 4 received, 0% loss, min/avg/max [0-9]+/[0-9]+/[0-9]+ ticks$' <<<"$lines" \
   || fail "no summary of four replies in \"$lines\""
 close_app
-unexpected=$(grep -vxE 'STEP!|id: [1-8]' "$log" || true)
-[ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
-# Fast forward prints millions of STEP! lines: the kept log says how many instead.
-steps=$(step_count)
-grep -vxF 'STEP!' "$log" >"$log.kept" || true
-echo "($steps STEP! lines left out)" >>"$log.kept"
-mv "$log.kept" "$log"
+expect_steps_and_ids 'id: [1-8]'
 echo "ok: four replies from 10.0.0.2 in fast forward; $steps ticks"

@@ -123,11 +123,5 @@ expected_trace='^traceroute to 10\.0\.2\.2, 16 hops max
 2  10\.0\.2\.2  [0-9]+ ticks$'
 grep -qzE "$expected_trace" <<<"$copied_lines" || fail "the trace route reads \"$copied_lines\""
 close_app
-unexpected=$(grep -vxE 'STEP!|id: ([1-9]|1[0-5])' "$log" || true)
-[ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
-# Fast forward prints millions of STEP! lines: the kept log says how many instead.
-steps=$(step_count)
-grep -vxF 'STEP!' "$log" >"$log.kept" || true
-echo "($steps STEP! lines left out)" >>"$log.kept"
-mv "$log.kept" "$log"
+expect_steps_and_ids 'id: ([1-9]|1[0-5])'
 echo "ok: four replies across the router, and a trace route of two hops; $steps ticks"

@@ -200,9 +200,10 @@ TEST_F(Routed, AHostThatDoesNotExistBehindTheRouterIsAskedForThriceThenHostUnrea
     ASSERT_GE(heard[1].size(), 3u) << "three requests for the first datagram, then the second's";
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(heard[1][std::size_t(i)].frame, ask);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(heard[1][std::size_t(i)].tick - heard[1][std::size_t(i - 1)].tick,
                       long(Network::Resolution_queue::interval));
+        }
     }
     const auto lines = ping_lines(*j.a);
     ASSERT_FALSE(lines.empty());
