@@ -5,8 +5,8 @@
 // port and a port between two switches are captured, every frame of theirs read back by tshark.
 // Then 30 computers on 3 switches speaking IP, pinging and messaging each other, and the same in
 // three subnets joined by two routers: every echo answered, every message delivered once, intact,
-// every frame through a captured port read back by tshark. In all, once warm the ticks must not touch the
-// heap, so resident memory stays flat however long the program runs.
+// every frame through a captured port read back by tshark. In all, once warm the ticks must not
+// touch the heap, so resident memory stays flat however long the program runs.
 // Each runs in a process of its own, so each has the world to itself.
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
