@@ -3,9 +3,10 @@
 // must hold throughout. Then 40 computers on a line of 4 switches, a million ticks of frames to
 // random computers: every frame must arrive once, intact, with none dropped, while a computer's
 // port and a port between two switches are captured, every frame of theirs read back by tshark.
-// Then 30 computers on 3 switches speaking IP, pinging and messaging each other: every echo
-// answered, every message delivered once, intact. In all, once warm the ticks must not touch the
-// heap, so resident memory stays flat however long the program runs.
+// Then 30 computers on 3 switches speaking IP, pinging and messaging each other, and the same in
+// three subnets joined by two routers: every echo answered, every message delivered once, intact,
+// every frame through a captured port read back by tshark. In all, once warm the ticks must not
+// touch the heap, so resident memory stays flat however long the program runs.
 // Each runs in a process of its own, so each has the world to itself.
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
@@ -14,11 +15,14 @@
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "world/computer.h"
+#include "world/router.h"
 #include "world/switch.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
 #include "gui_harness.h"
+#include "ip_network.h"
+#include "ip_traffic.h"
 #include "network.h"
 #include "scratch_dir.h"
 #include "tshark.h"
@@ -449,25 +453,17 @@ TEST(LongRun, SwitchedNetworkDeliversEveryFrameOnceDropsNoneAndKeepsTheHeapStill
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] A network speaking IP
+// [SECTION] Networks speaking IP
 //-----------------------------------------------------------------------------
-// 30 computers on a line of 3 switches, each addressed through its inspector, each pinging random
-// others one ping after another and sending them numbered UDP messages, for a million ticks.
+// Computers on switches, each addressed through its inspector, in one subnet or in three joined
+// by routers, each pinging random others one ping after another and sending them numbered UDP
+// messages, for a million ticks. Both runs are this one code on two networks (Harness::Ip_plan).
 
 namespace {
-constexpr int ip_switches = 3;
-constexpr int ip_per_switch = 10;
-constexpr int ip_hosts = ip_switches * ip_per_switch;
-constexpr long ip_warm_up = 210'000;   // past the first ARP entries' lifetime
-constexpr long ip_check_every = 2'000; // fewer messages than an inbox keeps arrive between checks
-constexpr long ping_every = 100'000;
-constexpr long message_every = 50'000;
+constexpr long ip_warm_up = 210'000;         // past the first ARP entries' lifetime
+constexpr long ip_check_every = 2'000;       // fewer messages than an inbox keeps arrive between checks
 constexpr std::size_t longest_message = 100; // bytes, of any value
 constexpr std::size_t message_header = 5;    // the sender and the number
-
-Network::Address host_address(int h) {
-    return {0x0A000001u + std::uint32_t(h)}; // 10.0.0.1 upwards
-}
 
 // The n-th message from `src` to `dst`: `src`, n big-endian, then bytes that follow from all three.
 std::span<const std::uint8_t> message_of(int src, int dst, std::uint32_t n,
@@ -481,41 +477,52 @@ std::span<const std::uint8_t> message_of(int src, int dst, std::uint32_t n,
 }
 
 struct Ip_host {
-    std::shared_ptr<Computer> computer;
     Computer_ip* ip = nullptr;
     int pinging = -1; // the host of the ping running, -1 before the first
     std::uint64_t pings_done = 0;
-    long next_ping = 0, next_message = 0; // the ticks
-    std::uint64_t read = 0;               // messages read from the inbox
-    int unread = 0;                       // messages sent, not read at their destination
-    std::array<std::uint32_t, ip_hosts> sent{}, received{};
+    long next_ping = 0, next_message = 0;      // the ticks
+    std::uint64_t read = 0;                    // messages read from the inbox
+    int unread = 0;                            // messages sent, not read at their destination
+    std::vector<std::uint32_t> sent, received; // messages to / from each other host
 };
 
-// What is wrong with the ping `h` finished, or nothing.
-std::string ping_fault(const Ip_host& h) {
+struct Ip_run {
+    Harness::Ip_network net;
+    std::vector<Ip_host> all;
+};
+
+// What is wrong with the ping host `h` finished, or nothing. Its replies crossed the routers
+// between the two the other way.
+std::string ping_fault(const Ip_run& run, int h) {
+    const Ip_host& host = run.all[size_t(h)];
     std::vector<std::string> lines;
-    h.ip->ping().lines().for_each([&](const char* l) { lines.emplace_back(l); });
-    const std::string from =
-        "reply from " + std::string(Network::to_text(host_address(h.pinging)).data()) + ": seq=";
+    host.ip->ping().lines().for_each([&](const char* l) { lines.emplace_back(l); });
+    const std::string from = "reply from " +
+                             std::string(Network::to_text(run.net.address[size_t(host.pinging)]).data()) +
+                             ": seq=";
+    const std::string ttl =
+        " ttl=" + std::to_string(64 - run.net.routers_crossed(host.pinging, h)) + " time=";
     if (lines.size() != 5) return std::to_string(lines.size()) + " lines";
     for (int seq = 1; seq <= 4; ++seq)
-        if (lines[size_t(seq - 1)].rfind(from + std::to_string(seq) + " ttl=64 time=", 0) != 0)
+        if (lines[size_t(seq - 1)].rfind(from + std::to_string(seq) + ttl, 0) != 0)
             return "line " + std::to_string(seq) + ": " + lines[size_t(seq - 1)];
     if (lines[4].rfind("4 sent, 4 received, 0% loss, min/avg/max ", 0) != 0) return lines[4];
     return {};
 }
 
 // What is wrong with a message `dst` received, or nothing; counts it in when it is right.
-std::string message_fault(const Network::Inbox::Message& m, int dst, std::vector<Ip_host>& all) {
+std::string message_fault(const Network::Inbox::Message& m, int dst, Ip_run& run) {
     const auto data = m.data();
     if (m.destination_port != Computer_ip::default_message_port) return "to another port";
-    if (data.size() < message_header || data[0] >= ip_hosts || data[0] == dst) return "from no other host";
+    if (data.size() < message_header || data[0] >= run.all.size() || data[0] == dst)
+        return "from no other host";
     const int src = data[0];
-    if (m.source != host_address(src)) return "from another address than host " + std::to_string(src);
+    if (m.source != run.net.address[size_t(src)])
+        return "from another address than host " + std::to_string(src);
     const std::uint32_t n =
         std::uint32_t(data[1]) << 24 | std::uint32_t(data[2]) << 16 | std::uint32_t(data[3]) << 8 | data[4];
-    Ip_host& from = all[size_t(src)];
-    Ip_host& to = all[size_t(dst)];
+    Ip_host& from = run.all[size_t(src)];
+    Ip_host& to = run.all[size_t(dst)];
     if (n != to.received[size_t(src)] || n >= from.sent[size_t(dst)])
         return "number " + std::to_string(n) + " from host " + std::to_string(src) + ", expected " +
                std::to_string(to.received[size_t(src)]);
@@ -527,72 +534,89 @@ std::string message_fault(const Network::Inbox::Message& m, int dst, std::vector
     --from.unread;
     return {};
 }
-} // namespace
 
-TEST(LongRun, IpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapStill) {
+// The port a run captures: the first router's last port (where it leads into the middle subnet),
+// or, with no router, the second switch's port to the first.
+struct Captured {
+    int node_id;
+    Port_owner* node;
+    std::size_t index; // of the port, and of its "Capture" box in the inspector
+};
+Captured captured_port(const Harness::Ip_network& net, const Harness::Ip_plan& plan) {
+    if (!net.routers.empty())
+        return {net.routers[0]->node_id(), net.routers[0].get(), net.routers[0]->port_ids().size() - 1};
+    return {net.switches[1]->node_id(), net.switches[1].get(), std::size_t(plan.switches[1].computers)};
+}
+
+void run_ip_network(const Harness::Ip_plan& plan) {
+    const Harness::Scratch_dir dir(Harness::Scratch_dir::enter); // where the capture writes
     Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
-    Harness::Network net(gui);
-    std::vector<std::shared_ptr<Switch>> line;
-    for (int s = 0; s < ip_switches; ++s) {
-        line.push_back(net.switch_node(ip_per_switch + (s > 0) + (s < ip_switches - 1)));
-        ASSERT_TRUE(line.back());
+    Harness::Network builder(gui);
+    Ip_run run{Harness::build(builder, plan), {}};
+    ASSERT_EQ(run.net.fault, "");
+    const int hosts = int(run.net.computers.size());
+    run.all.resize(size_t(hosts));
+    for (int h = 0; h < hosts; ++h) {
+        Ip_host& host = run.all[size_t(h)];
+        host.ip = &run.net.computers[size_t(h)]->network();
+        host.next_ping = h * plan.ping_every / hosts;
+        host.next_message = h * plan.message_every / hosts + plan.message_every / 2;
+        host.sent.resize(size_t(hosts));
+        host.received.resize(size_t(hosts));
     }
-    std::vector<Ip_host> all(ip_hosts);
-    for (int h = 0; h < ip_hosts; ++h) {
-        Ip_host& host = all[size_t(h)];
-        host.computer = net.computer();
-        ASSERT_TRUE(host.computer);
-        net.cable(host.computer->port_ids()[0],
-                  line[size_t(h / ip_per_switch)]->port_ids()[size_t(h % ip_per_switch)]);
-        const std::string address = std::string(Network::to_text(host_address(h)).data()) + "/24";
-        ASSERT_TRUE(net.set_address(*host.computer, address.c_str()));
-        host.ip = &host.computer->network();
-        ASSERT_TRUE(host.ip->host().has_address()) << address;
-        host.next_ping = h * ping_every / ip_hosts;
-        host.next_message = h * message_every / ip_hosts + message_every / 2;
-    }
-    for (int s = 0; s + 1 < ip_switches; ++s)
-        net.cable(line[size_t(s)]->port_ids().back(), line[size_t(s + 1)]->port_ids()[ip_per_switch]);
+
+    // Captured through the inspector from the start.
+    const Captured capture = captured_port(run.net, plan);
+    World::set_inspect_node(capture.node_id);
+    gui.frames(2);
+    const auto boxes = gui.find_all("Capture", "Inspect Node");
+    ASSERT_LT(capture.index, boxes.size());
+    gui.click(boxes[capture.index]->rect.GetCenter());
+    const Datalink::Interface& captured = capture.node->port_at(capture.index);
 
     std::mt19937 pick(2025);
-    std::uniform_int_distribution<int> other(0, ip_hosts - 2);
+    std::uniform_int_distribution<int> other(0, hosts - 2);
     auto random_other = [&](int h) {
         const int o = other(pick);
         return o + (o >= h);
     };
+    // Datagrams through a router, of the echoes answered; the messages' are added at the end.
+    std::uint64_t crossings = 0;
     // Each host starts a ping every `ping_every` ticks (once the last one ended, checked) and sends
     // a message every `message_every` ticks (once the last one was read), the hosts spread over
     // those periods. The lines carry a byte every ten ticks: more traffic than this keeps the
     // links between the switches queueing for longer than ARP waits for an answer.
     auto top_up = [&](long t) {
-        for (int h = 0; h < ip_hosts; ++h) {
-            Ip_host& host = all[size_t(h)];
+        for (int h = 0; h < hosts; ++h) {
+            Ip_host& host = run.all[size_t(h)];
             if (t >= host.next_ping && !host.ip->ping().running()) {
                 if (host.pinging >= 0) {
-                    ASSERT_EQ(ping_fault(host), "") << "host " << h << " pinging host " << host.pinging;
+                    ASSERT_EQ(ping_fault(run, h), "") << "host " << h << " pinging host " << host.pinging;
                     ++host.pings_done;
+                    crossings += 4 * std::uint64_t(run.net.routers_crossed(h, host.pinging) +
+                                                   run.net.routers_crossed(host.pinging, h));
                 }
                 host.pinging = random_other(h);
-                const auto to = Network::to_text(host_address(host.pinging));
+                const auto to = Network::to_text(run.net.address[size_t(host.pinging)]);
                 ASSERT_EQ(host.ip->start_ping(to.data(), World::tick_count())[0], '\0');
-                host.next_ping = t + ping_every;
+                host.next_ping = t + plan.ping_every;
             }
             if (t >= host.next_message && host.unread == 0) {
                 const int dst = random_other(h);
                 std::array<std::uint8_t, longest_message> bytes;
-                const auto to = Network::to_text(host_address(dst));
+                const auto to = Network::to_text(run.net.address[size_t(dst)]);
                 const auto refusal = host.ip->send_message(
                     to.data(), Computer_ip::default_message_port,
                     message_of(h, dst, host.sent[size_t(dst)]++, bytes), World::tick_count());
                 ASSERT_EQ(refusal[0], '\0') << refusal.data();
                 ++host.unread;
-                host.next_message = t + message_every;
+                host.next_message = t + plan.message_every;
             }
         }
     };
     auto check = [&] {
-        for (int dst = 0; dst < ip_hosts; ++dst) {
-            Ip_host& to = all[size_t(dst)];
+        for (int dst = 0; dst < hosts; ++dst) {
+            Ip_host& to = run.all[size_t(dst)];
             const Network::Inbox& inbox = to.ip->inbox();
             const std::uint64_t fresh = inbox.received() - to.read;
             ASSERT_LE(fresh, Network::Inbox::kept) << "host " << dst << ": messages went unread";
@@ -600,7 +624,7 @@ TEST(LongRun, IpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapSt
             std::uint64_t i = 0;
             std::string fault;
             inbox.for_each([&](const Network::Inbox::Message& m) {
-                if (i++ >= kept - fresh && fault.empty()) fault = message_fault(m, dst, all);
+                if (i++ >= kept - fresh && fault.empty()) fault = message_fault(m, dst, run);
             });
             ASSERT_EQ(fault, "") << "host " << dst << " received a message " << fault;
             to.read = inbox.received();
@@ -622,33 +646,68 @@ TEST(LongRun, IpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapSt
     const long rss_end = resident_kib();
 
     std::uint64_t pings = 0, messages = 0, datagrams_out = 0, datagrams_in = 0;
-    for (int h = 0; h < ip_hosts; ++h) {
-        const Ip_host& host = all[size_t(h)];
+    for (int h = 0; h < hosts; ++h) {
+        const Ip_host& host = run.all[size_t(h)];
         EXPECT_FALSE(host.ip->ping().running()) << "host " << h;
-        EXPECT_EQ(ping_fault(host), "") << "host " << h << "'s last ping";
+        EXPECT_EQ(ping_fault(run, h), "") << "host " << h << "'s last ping";
         pings += host.pings_done + 1;
-        for (int src = 0; src < ip_hosts; ++src) {
-            EXPECT_EQ(host.received[size_t(src)], all[size_t(src)].sent[size_t(h)])
+        crossings += 4 * std::uint64_t(run.net.routers_crossed(h, host.pinging) +
+                                       run.net.routers_crossed(host.pinging, h));
+        for (int src = 0; src < hosts; ++src) {
+            EXPECT_EQ(host.received[size_t(src)], run.all[size_t(src)].sent[size_t(h)])
                 << "messages from host " << src << " to host " << h << " missing";
             messages += host.received[size_t(src)];
+            crossings += host.received[size_t(src)] * std::uint64_t(run.net.routers_crossed(src, h));
         }
         const Network::Host::Counters& c = host.ip->host().ports()[0]->counters;
         EXPECT_EQ(c.bad + c.fragments + c.for_others + c.dropped + c.unresolved, 0u) << "host " << h;
-        EXPECT_EQ(host.computer->port(host.computer->port_ids()[0])->interface().bad_frames(), 0u);
+        Computer& computer = *run.net.computers[size_t(h)];
+        EXPECT_EQ(computer.port(computer.port_ids()[0])->interface().bad_frames(), 0u) << "host " << h;
         datagrams_out += c.datagrams_out;
         datagrams_in += c.datagrams_in;
     }
-    for (const auto& sw : line)
+    for (const auto& sw : run.net.switches)
         for (int id : sw->port_ids())
             EXPECT_EQ(sw->interface(id)->frames_dropped(), 0u) << "switch port " << id;
+    std::uint64_t routed_in = 0, forwarded = 0;
+    for (const auto& router : run.net.routers)
+        for (int id : router->port_ids()) {
+            const Datalink::Interface& port = *router->interface(id);
+            const Network::Router::Counters c = router->network().counters(port);
+            EXPECT_EQ(c.bad + c.no_route + c.time_exceeded + c.unreachable + c.queue_full + c.other_frames,
+                      0u)
+                << "router port " << id << ": bad " << c.bad << ", no route " << c.no_route
+                << ", time exceeded " << c.time_exceeded << ", unreachable " << c.unreachable
+                << ", queue full " << c.queue_full << ", other frames " << c.other_frames;
+            EXPECT_EQ(port.bad_frames(), 0u) << "router port " << id;
+            routed_in += c.datagrams_in;
+            forwarded += c.forwarded;
+        }
     EXPECT_EQ(datagrams_in, datagrams_out) << "every datagram arrived once";
     EXPECT_EQ(datagrams_out, 8 * pings + messages) << "a request and a reply for each echo, and the messages";
-    std::fprintf(
-        stderr,
-        "IP long run: %ld ticks and %ld to drain, %d computers on %d switches, %llu pings (%llu echoes), "
-        "%llu messages; resident %ld KiB after warm-up, %ld KiB at the end\n",
-        ticks, drain, ip_hosts, ip_switches, (unsigned long long)pings, (unsigned long long)(4 * pings),
-        (unsigned long long)messages, rss_warm, rss_end);
+    EXPECT_EQ(forwarded, crossings) << "each datagram through every router on its way, once";
+    EXPECT_EQ(routed_in, forwarded) << "none for the routers themselves";
+    std::fprintf(stderr,
+                 "IP long run, %s: %ld ticks and %ld to drain, %llu pings (%llu echoes), %llu messages, "
+                 "%llu datagrams through routers; resident %ld KiB after warm-up, %ld KiB at the end\n",
+                 plan.name, ticks, drain, (unsigned long long)pings, (unsigned long long)(4 * pings),
+                 (unsigned long long)messages, (unsigned long long)forwarded, rss_warm, rss_end);
     EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
     EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
+
+    // Every frame through the captured port, read back by tshark.
+    const std::string file = "port-" + std::to_string(captured.port_id()) + ".pcapng";
+    const std::size_t frames = Harness::expect_tshark_finds_all_good(dir.file(file));
+    EXPECT_EQ(frames, captured.frames_in() + captured.frames_out()) << file;
+    EXPECT_GT(frames, 1000u) << file;
+}
+} // namespace
+
+TEST(LongRun, IpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapStill) {
+    run_ip_network(Harness::Ip_plan::one_subnet());
+}
+
+// Three subnets joined by two routers: every echo reply line shows the routers it crossed.
+TEST(LongRun, RoutedIpNetworkAnswersEveryEchoDeliversEveryMessageOnceAndKeepsTheHeapStill) {
+    run_ip_network(Harness::Ip_plan::three_subnets());
 }

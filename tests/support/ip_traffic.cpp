@@ -46,11 +46,15 @@ std::vector<std::string> ping_lines(Computer& c) {
 }
 
 std::size_t expect_tshark_finds_all_good(const std::string& file) {
+    // A computer's messages are bytes of any value; the port they go to by default is registered
+    // to another protocol (TAPA), whose dissector would call them malformed.
+    const std::string messages_as_data =
+        "udp.port==" + std::to_string(Computer_ip::default_message_port) + ",data";
     const Tshark::Run run =
         Tshark::read(file,
                      {"frame.protocols", "eth.fcs.status", "ip.checksum.status", "icmp.checksum.status",
                       "udp.checksum.status", "_ws.malformed", "_ws.expert.severity", "_ws.expert.message"},
-                     {"ip.check_checksum:TRUE", "udp.check_checksum:TRUE"});
+                     {"ip.check_checksum:TRUE", "udp.check_checksum:TRUE"}, {messages_as_data});
     EXPECT_TRUE(run.ok()) << file << ": " << run.errors;
     constexpr const char* good = "1";
     std::size_t frame = 0;

@@ -40,6 +40,6 @@ std::vector<std::string> ping_lines(Computer& c);
 // What tshark makes of every frame in a capture, with the checks of the IPv4 and UDP checksums on
 // (ICMP's it always makes): ARP or IPv4, nothing malformed, every check sequence and checksum
 // good, no expert's note but on a small time to live (a trace route's requests carry one on
-// purpose). Returns the number of frames.
+// purpose). UDP to the messages' port is read as plain data. Returns the number of frames.
 std::size_t expect_tshark_finds_all_good(const std::string& file);
 } // namespace Harness

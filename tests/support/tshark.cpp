@@ -37,7 +37,7 @@ bool installed() {
 }
 
 Run read(const std::string& file, const std::vector<std::string>& fields,
-         const std::vector<std::string>& preferences) {
+         const std::vector<std::string>& preferences, const std::vector<std::string>& decode_as) {
     Run run;
     if (!installed()) return run;
     Harness::Scratch_dir scratch;
@@ -45,6 +45,7 @@ Run read(const std::string& file, const std::vector<std::string>& fields,
     std::string command =
         "tshark -n -r " + quoted(file) + " -o eth.check_fcs:TRUE -T fields -E separator=/t -E occurrence=f";
     for (const std::string& p : preferences) command += " -o " + quoted(p);
+    for (const std::string& d : decode_as) command += " -d " + quoted(d);
     for (const std::string& f : fields) command += " -e " + quoted(f);
     command += " 2>" + quoted(errors);
     FILE* out = popen(command.c_str(), "r");

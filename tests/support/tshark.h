@@ -24,7 +24,8 @@ struct Run {
 bool installed();
 
 // Reads `file`, one row of `fields` per frame (empty where a frame has no such field; the first
-// occurrence where it has several), with `preferences` set besides ("ip.check_checksum:TRUE").
+// occurrence where it has several), with `preferences` set besides ("ip.check_checksum:TRUE") and
+// the dissectors of `decode_as` in place of the usual ones ("udp.port==5000,data").
 Run read(const std::string& file, const std::vector<std::string>& fields,
-         const std::vector<std::string>& preferences = {});
+         const std::vector<std::string>& preferences = {}, const std::vector<std::string>& decode_as = {});
 } // namespace Tshark
