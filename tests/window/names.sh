@@ -40,6 +40,7 @@ copy_frames_button="290 593"
 
 inspect_a
 click $name_field
+sleep 0.2 # a frame for the field to take the keyboard, or Ctrl+A selects nothing
 xdotool key ctrl+a
 xdotool type --delay 20 "Alice"
 xdotool key Return
