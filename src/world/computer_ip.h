@@ -33,8 +33,8 @@ public:
     }
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
-    // empty one when it was taken.
-    // A ping and a trace route share the lines view: starting one stops the other.
+    // empty one when it was taken. A ping and a trace route share the lines view: starting one
+    // stops the other.
     Network::Message start_ping(std::string_view to, std::uint64_t tick);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,

@@ -4,9 +4,10 @@
 // "reply from 10.0.0.2: seq=1 ttl=64 time=1234 ticks", "request timed out", "destination host
 // unreachable" (ARP found no next hop here), or a router's error, "destination net unreachable
 // (from 10.0.1.1)", "destination host unreachable (from 10.0.1.1)", "time to live exceeded (from
-// 10.0.1.1)"; all but replies are lost. After the fourth, the summary: "4 sent, 4 received, 0% loss,
-// min/avg/max 1200/1234/1260 ticks" (without the times when none came back). A destination with no route gets
-// "no route to host" and nothing is sent. Driven by the host's events, which the node passes on.
+// 10.0.1.1)"; all but replies are lost. After the fourth, the summary: "4 sent, 4 received, 0%
+// loss, min/avg/max 1200/1234/1260 ticks" (without the times when none came back). A destination
+// with no route gets "no route to host" and nothing is sent. Driven by the host's events, which
+// the node passes on.
 #pragma once
 
 #include "OSI/network/echo_probe.h"
