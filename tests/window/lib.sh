@@ -247,7 +247,14 @@ expect_steps_and_ids() {
 close_app() {
   xdotool windowactivate --sync "$window"
   xdotool key alt+F4
-  poll 10 app_gone || fail "the program did not end within 10 s of a close request"
+  # On a loaded display the key can be lost before the window manager sees it (the program ticks
+  # on, untouched): the request then goes to the window manager directly (_NET_CLOSE_WINDOW),
+  # which asks the program the same way.
+  if ! poll 5 app_gone; then
+    echo "close_app: no exit 5 s after Alt+F4; asking through the window manager" >&2
+    wmctrl -i -c "$window" 2>/dev/null || true
+    poll 10 app_gone || fail "the program did not end within 10 s of a close request"
+  fi
   local status=0
   wait "$app_pid" || status=$?
   app_pid=""
