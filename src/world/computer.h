@@ -30,6 +30,7 @@ public:
     Unipolar::Transceiver& transceiver() { return link.line(); }
     const Unipolar::Transceiver& transceiver() const { return link.line(); }
     Datalink::Interface& interface() { return link; }
+    Port_inspector::Capture_section& capture() { return capture_view; }
     const Datalink::Station& station() const { return frames; }
 
     // Queues one frame of type text to `to`, with this port's address as its source. False, and
@@ -79,6 +80,7 @@ public:
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
     const Network::Host* host_stack() const override { return ip ? &ip->host() : nullptr; }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

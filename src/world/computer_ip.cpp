@@ -7,6 +7,7 @@
 
 #include "world/computer_ip.h"
 
+#include "world/node_text.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
 
@@ -45,12 +46,12 @@ Computer_ip::Destination Computer_ip::destination(std::string_view text) const {
     return {*a, {}};
 }
 
-Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick) {
+Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick, std::uint16_t requests) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     tracer.stop();
     tracing = false;
-    pinger.start(stack, d.address, ++probes, tick);
+    pinger.start(stack, d.address, ++probes, tick, requests);
     return {};
 }
 
@@ -127,21 +128,26 @@ void Computer_ip::inspect() {
     ImGui::PopID();
 }
 
-void Computer_ip::set_gateway() {
-    gateway_status = {};
-    const std::string_view typed(gateway_field.data());
+Port_inspector::Refusal_line Computer_ip::set_gateway(std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
-        gateway_field.fill('\0');
-        return;
+        return {};
     }
     const auto a = Network::parse_address(typed);
     const Network::Refusal r = a ? stack.set_gateway(*a) : Network::Refusal::not_an_address;
-    if (r != Network::Refusal::none) {
-        gateway_status = Port_inspector::nothing_changed(Network::message(r, a.value_or(Network::Address{})));
-        return;
-    }
-    std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*a).data());
+    if (r != Network::Refusal::none)
+        return Port_inspector::nothing_changed(Network::message(r, a.value_or(Network::Address{})));
+    return {};
+}
+
+// The field shows the gateway as the stack keeps it, or what was typed when it was refused.
+void Computer_ip::set_gateway() {
+    gateway_status = set_gateway(gateway_field.data());
+    if (gateway_status[0] != '\0') return;
+    if (const auto g = stack.gateway())
+        std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*g).data());
+    else
+        gateway_field.fill('\0');
 }
 
 void Computer_ip::inspect_gateway() {
@@ -243,20 +249,12 @@ void Computer_ip::inspect_messages() {
     std::uint64_t bad = 0;
     for (const auto& port : stack.ports()) bad += port->counters.bad;
     ImGui::TextWrapped("Bad packets (checksum, header): %llu", (unsigned long long)bad);
-    ImGui::TextWrapped("Received %llu datagrams; the last %zu, newest last:",
-                       (unsigned long long)received.received(), Network::Inbox::kept);
+    ImGui::TextWrapped("%s", Node_text::messages_heading(received).c_str());
     ImGui::BeginChild("##messages", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * message_view_lines),
                       ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
-    received.for_each([](const Network::Inbox::Message& m) {
-        std::array<char, Port_inspector::escaped_size(Network::Inbox::max_data)> text;
-        Port_inspector::escape(m.data(), text);
-        std::array<char, sizeof(Network::Address_text) + 32 + sizeof(text)> line;
-        std::snprintf(line.data(), line.size(), "from %s:%u to port %u: %s",
-                      Network::to_text(m.source).data(), unsigned(m.source_port),
-                      unsigned(m.destination_port), text.data());
-        ImGui::TextUnformatted(line.data());
-    });
+    received.for_each(
+        [](const Network::Inbox::Message& m) { ImGui::TextUnformatted(Node_text::message_line(m).c_str()); });
     ImGui::PopTextWrapPos();
     if (shown_messages != received.received()) {
         ImGui::SetScrollHereY(1.0f);

@@ -35,10 +35,15 @@ public:
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
     // stops the other.
-    Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message start_ping(std::string_view to, std::uint64_t tick,
+                                std::uint16_t requests = Network::Ping::count);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                   std::uint64_t tick);
+
+    // The gateway typed as the "Gateway" field takes it (a blank text clears it): the refusal's
+    // line ("...: nothing changed"), or an empty one when it was taken.
+    Port_inspector::Refusal_line set_gateway(std::string_view typed);
 
     void inspect(); // the gateway, the ping and trace route, and the messages, into the current window
 

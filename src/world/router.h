@@ -42,6 +42,7 @@ public:
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
     const Network::Host* host_stack() const override { return &forwarding.host(); }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     // A port and what its part of the inspector keeps.

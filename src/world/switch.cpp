@@ -41,6 +41,12 @@ Datalink::Interface* Switch::interface(int port_id) {
     return nullptr;
 }
 
+Port_inspector::Capture_section* Switch::capture_section(int port_id) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (ports[i]->port_id() == port_id) return &captures[i];
+    return nullptr;
+}
+
 void Switch::add_port() {
     const int m = World::add_port(std::weak_ptr<Switch>(shared_from_this()));
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible

@@ -39,6 +39,7 @@ public:
     Datalink::Interface& port_at(std::size_t index) override { return *ports[index]; }
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     void add_port(); // needs the switch to be owned through a shared_ptr already

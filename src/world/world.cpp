@@ -67,6 +67,7 @@ float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
+std::ostream* id_lines = &std::cout;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
@@ -93,8 +94,12 @@ int id = 0; // the identifier counter; the last value issued
 int World::generate_id() {
     assert(id < INT_MAX && "The identifier space is exhausted");
     ++id;
-    std::cout << "id: " << id << std::endl;
+    if (Lookup_table::id_lines) *Lookup_table::id_lines << "id: " << id << std::endl;
     return id;
+}
+
+void World::set_id_lines(std::ostream* out) {
+    Lookup_table::id_lines = out;
 }
 
 //-----------------------------------------------------------------------------
