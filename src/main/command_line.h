@@ -26,7 +26,7 @@ struct Request {
 Request parse(std::span<const std::string_view> args);
 Request parse(int argc, char** argv);
 
-const char* usage();  // the lines --help prints, each ended by a line end
+const char* usage();   // the lines --help prints, each ended by a line end
 std::string version(); // "netsandbox 0.1.0"
 
 // Exit statuses, as the manual page gives them.

@@ -8,6 +8,7 @@
 // [SECTION] The network layer
 // [SECTION] Fields of the inspector
 // [SECTION] Captures
+// [SECTION] Files
 // [SECTION] The run
 // [SECTION] The table
 
@@ -17,6 +18,7 @@
 #include "OSI/network/echo_probe.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
+#include "file/network_file.h"
 #include "main/update_world.h"
 #include "world/computer.h"
 #include "world/node.h"
@@ -53,7 +55,8 @@ std::optional<std::vector<std::string>> split(std::string_view line, std::string
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (true) {
         while (i < line.size() && blank(line[i])) ++i;
-        if (i == line.size() || line[i] == '#') return words;
+        const bool node_id = i + 1 < line.size() && line[i + 1] >= '0' && line[i + 1] <= '9';
+        if (i == line.size() || (line[i] == '#' && !node_id)) return words;
         std::string word;
         while (i < line.size() && !blank(line[i])) {
             if (line[i] != '"') {
@@ -66,7 +69,8 @@ std::optional<std::vector<std::string>> split(std::string_view line, std::string
                     return std::nullopt;
                 }
                 if (line[i] == '"') break;
-                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) ++i;
+                if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+                    ++i;
                 word += line[i];
             }
             ++i;
@@ -83,7 +87,7 @@ template<class T> std::optional<T> number(std::string_view word) {
     return value;
 }
 
-std::string quoted(std::string_view word) {
+std::string in_quotes(std::string_view word) {
     return "\"" + std::string(word) + "\"";
 }
 
@@ -124,25 +128,25 @@ Node* find_node(Session& s, std::string_view word) {
     std::vector<Node*> found;
     if (word.size() > 1 && word[0] == '#') {
         const std::optional<int> id = number<int>(word.substr(1));
-        if (!id) return s.fail(quoted(word) + " is no node id: write #5 for node 5"), nullptr;
-        World::for_each_node([&](Node& n) {
+        if (!id) return s.fail(in_quotes(word) + " is no node id: write #5 for node 5"), nullptr;
+        World::for_each_node([&](int, Node& n) {
             if (node_id(n) == *id) found.push_back(&n);
         });
         if (found.empty()) return s.fail("there is no node " + std::to_string(*id)), nullptr;
         return found[0];
     }
-    World::for_each_node([&](Node& n) {
+    World::for_each_node([&](int, Node& n) {
         const auto* named = dynamic_cast<Port_owner*>(&n);
         if (named && named->node_name().text() == word) found.push_back(&n);
     });
-    if (found.empty()) return s.fail("no node is named " + quoted(word)), nullptr;
+    if (found.empty()) return s.fail("no node is named " + in_quotes(word)), nullptr;
     if (found.size() == 1) return found[0];
     std::string which;
     for (std::size_t i = 0; i < found.size(); ++i) {
         which += i == 0 ? "" : i + 1 == found.size() ? " and " : ", ";
         which += kind_and_id(*found[i]);
     }
-    return s.fail(quoted(word) + " names " + std::to_string(found.size()) + " nodes, " + which +
+    return s.fail(in_quotes(word) + " names " + std::to_string(found.size()) + " nodes, " + which +
                   ": name one by its id, as #" + std::to_string(node_id(*found[0]))),
            nullptr;
 }
@@ -152,7 +156,7 @@ template<class T> T* find(Session& s, std::string_view word, const char* wanted)
     Node* node = find_node(s, word);
     if (!node) return nullptr;
     if (auto* t = dynamic_cast<T*>(node)) return t;
-    return s.fail(quoted(word) + " is " + kind_and_id(*node) + ", not " + wanted), nullptr;
+    return s.fail(in_quotes(word) + " is " + kind_and_id(*node) + ", not " + wanted), nullptr;
 }
 
 // Port `word` (its id, as "Port 7" shows it) of `owner`; nullptr, the session told why, when it
@@ -164,7 +168,7 @@ Datalink::Interface* find_port(Session& s, Port_owner& owner, std::string_view w
         std::string ports;
         for (std::size_t i = 0; i < owner.port_count(); ++i)
             ports += (i ? ", " : "") + std::to_string(owner.port_at(i).port_id());
-        s.fail(quoted(word) + " is no port of " + owner.node_name().who().data() +
+        s.fail(in_quotes(word) + " is no port of " + owner.node_name().who().data() +
                (ports.empty() ? ", which has none" : ": its ports are " + ports));
     }
     return port;
@@ -185,7 +189,8 @@ void print(Session& s, const Node_text::Table& t) {
     std::vector<std::size_t> width;
     for (const char* h : t.headings) width.push_back(std::string_view(h).size());
     for (const auto& row : t.rows)
-        for (std::size_t c = 0; c < row.size() && c < width.size(); ++c) width[c] = std::max(width[c], row[c].size());
+        for (std::size_t c = 0; c < row.size() && c < width.size(); ++c)
+            width[c] = std::max(width[c], row[c].size());
     const auto line = [&](auto cell, std::size_t cells) {
         std::string text;
         for (std::size_t c = 0; c < cells; ++c) {
@@ -205,9 +210,10 @@ public:
     explicit Line_printer(const Network::Lines& t_lines) : lines(t_lines) {}
     void print_new(Session& s) {
         const std::uint64_t added = lines.count() - printed;
+        const std::uint64_t skip = added >= lines.size() ? 0 : lines.size() - added; // printed before
         std::uint64_t i = 0;
         lines.for_each([&](const char* line) {
-            if (i++ >= lines.size() - added) s.out << line << '\n';
+            if (i++ >= skip) s.out << line << '\n';
         });
         printed = lines.count();
     }
@@ -238,7 +244,7 @@ template<class Probe> bool wait_for(Session& s, const Probe& probe, std::uint64_
 //-----------------------------------------------------------------------------
 
 bool nodes(Session& s, Words) {
-    World::for_each_node([&](Node& n) {
+    World::for_each_node([&](int, Node& n) {
         if (auto* named = dynamic_cast<Port_owner*>(&n))
             print(s, Node_text::describe(*named));
         else if (auto* tp4 = dynamic_cast<Cables::TP4*>(&n))
@@ -251,7 +257,7 @@ bool nodes(Session& s, Words) {
 
 bool ticks(Session& s, Words w) {
     const std::optional<std::uint64_t> n = number<std::uint64_t>(w[0]);
-    if (!n) return s.fail(quoted(w[0]) + " is no count of ticks");
+    if (!n) return s.fail(in_quotes(w[0]) + " is no count of ticks");
     run_ticks_until([] { return false; }, *n);
     return true;
 }
@@ -263,10 +269,10 @@ bool run_for(Session& s, Words w) {
     char* end = nullptr;
     const double seconds = std::strtod(w[0].c_str(), &end);
     if (end == w[0].c_str() || *end != '\0' || !(seconds >= 0) || seconds > max_seconds)
-        return s.fail(quoted(w[0]) + " is no number of seconds from 0 to 86400");
-    const auto until = std::chrono::steady_clock::now() +
-                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                           std::chrono::duration<double>(seconds));
+        return s.fail(in_quotes(w[0]) + " is no number of seconds from 0 to 86400");
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(seconds));
     std::uint64_t n = 0;
     run_ticks_until([&] { return ++n % check_every == 1 && std::chrono::steady_clock::now() >= until; },
                     UINT64_MAX);
@@ -284,7 +290,7 @@ bool ping(Session& s, Words w) {
     std::uint16_t requests = Network::Ping::count;
     if (w.size() == 3) {
         const std::optional<std::uint16_t> n = number<std::uint16_t>(w[2]);
-        if (!n || *n == 0) return s.fail(quoted(w[2]) + " is no count of requests from 1 to 65535");
+        if (!n || *n == 0) return s.fail(in_quotes(w[2]) + " is no count of requests from 1 to 65535");
         requests = *n;
     }
     Computer_ip& ip = c->network();
@@ -338,7 +344,7 @@ bool arp(Session& s, Words w) {
     if (!node) return false;
     auto* owner = dynamic_cast<Port_owner*>(node);
     if (!owner || dynamic_cast<Switch*>(node))
-        return s.fail(quoted(w[0]) + " is " + kind_and_id(*node) + ": it keeps no ARP cache");
+        return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": it keeps no ARP cache");
     const Network::Host* host = owner->host_stack();
     const std::uint64_t now = World::tick_count();
     for (std::size_t i = 0; host && i < owner->port_count(); ++i) {
@@ -373,8 +379,8 @@ bool set(Session& s, Words w) {
     Node* node = find_node(s, w[0]);
     if (!node) return false;
     auto* owner = dynamic_cast<Port_owner*>(node);
-    if (!owner) return s.fail(quoted(w[0]) + " is " + kind_and_id(*node) + ": it has no fields to set");
-    const std::string& field = w.size() >= 3 ? w[w.size() == 4 ? 2 : 1] : w[1];
+    if (!owner) return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": it has no fields to set");
+    const std::string& field = w[w.size() == 4 ? 2 : 1];
     if (w.size() == 4 && field == "ipv4") {
         Datalink::Interface* port = find_port(s, *owner, w[1]);
         if (!port) return false;
@@ -382,16 +388,16 @@ bool set(Session& s, Words w) {
             return refused(s, Port_inspector::set_ipv4_address(c->network().host(), *port, w[3]));
         if (auto* r = dynamic_cast<Router*>(node))
             return refused(s, Port_inspector::set_ipv4_address(r->network().host(), *port, w[3]));
-        return s.fail(quoted(w[0]) + " is " + kind_and_id(*node) + ": its ports have no IPv4 address");
+        return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": its ports have no IPv4 address");
     }
     if (w.size() == 3 && field == "gateway") {
         auto* c = dynamic_cast<Computer*>(node);
-        if (!c) return s.fail(quoted(w[0]) + " is " + kind_and_id(*node) + ": only a computer has a gateway");
+        if (!c)
+            return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": only a computer has a gateway");
         return refused(s, c->network().set_gateway(w[2]));
     }
     if (w.size() == 3 && field == "name") {
-        Node_name& name = const_cast<Node_name&>(owner->node_name());
-        if (!name.rename(w[2]))
+        if (!owner->node_name().rename(w[2]))
             return s.fail("a name is 1 to " + std::to_string(Node_name::max_bytes) +
                           " bytes, not only blanks: nothing changed");
         return true;
@@ -432,12 +438,22 @@ bool capture(Session& s, Words w) {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Files
+//-----------------------------------------------------------------------------
+
+bool save(Session& s, Words w) {
+    const Network_file::Outcome saved = Network_file::save(w[0]);
+    return saved || s.fail(saved.error);
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] The run
 //-----------------------------------------------------------------------------
 
 bool help(Session& s, Words) {
     std::size_t width = 0;
-    for (const Command& c : table()) width = std::max(width, std::string_view(c.name).size() + 1 + std::string_view(c.parameters).size());
+    for (const Command& c : table())
+        width = std::max(width, std::string_view(c.name).size() + 1 + std::string_view(c.parameters).size());
     for (const Command& c : table()) {
         std::string usage = std::string(c.name) + (c.parameters[0] ? " " : "") + c.parameters;
         s.out << usage << std::string(width - usage.size() + 2, ' ') << c.help << '\n';
@@ -463,8 +479,8 @@ constexpr Command commands[] = {
     {"nodes", "", "a line per node, and its ports' lines below it", 0, 0, nodes},
     {"ticks", "N", "runs N ticks as fast as it can", 1, 1, ticks},
     {"run", "SECONDS", "runs ticks as fast as it can for that much wall-clock time", 1, 1, run_for},
-    {"ping", "NODE DEST [COUNT]", "pings DEST, COUNT requests (4 at first): its lines, then the summary", 2, 3,
-     ping},
+    {"ping", "NODE DEST [COUNT]", "pings DEST, COUNT requests (4 at first): its lines, then the summary", 2,
+     3, ping},
     {"traceroute", "NODE DEST", "traces the route to DEST: its lines", 2, 2, traceroute},
     {"send", "NODE DEST PORT TEXT", "sends TEXT in one UDP datagram to DEST's port PORT", 4, any, send},
     {"messages", "NODE", "the datagrams the computer received", 1, 1, messages},
@@ -475,6 +491,7 @@ constexpr Command commands[] = {
     {"set", "NODE gateway ADDR", "sets the computer's gateway (\"\" clears it)", 3, 4, set},
     {"set", "NODE name NAME", "renames the node", 3, 4, set},
     {"route", "NODE DEST VIA", "adds the route to DEST through VIA to the router's table", 3, 3, route},
+    {"save", "FILE", "saves the network as it is now", 1, 1, save},
     {"help", "", "lists the commands", 0, 0, help},
     {"quit", "", "ends the run (as the end of the script does)", 0, 0, quit},
 };
@@ -497,11 +514,13 @@ bool execute(Session& s, std::string_view line) {
             found = &c;
             break;
         }
-    if (!found) return s.fail("unknown command " + quoted(name) + ": \"help\" lists the commands");
+    if (!found) return s.fail("unknown command " + in_quotes(name) + ": \"help\" lists the commands");
     if (args.size() < found->min_words || args.size() > found->max_words) {
         std::string usage;
         for (const Command& c : table())
-            if (name == c.name) usage += std::string(usage.empty() ? "usage: " : " or ") + c.name + (c.parameters[0] ? " " : "") + c.parameters;
+            if (name == c.name)
+                usage += std::string(usage.empty() ? "usage: " : " or ") + c.name +
+                         (c.parameters[0] ? " " : "") + c.parameters;
         return s.fail(usage);
     }
     return found->run(s, args);

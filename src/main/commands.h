@@ -43,16 +43,16 @@ using Words = std::span<const std::string>;
 
 struct Command {
     const char* name;
-    const char* parameters; // as help shows them: "NODE DEST [COUNT]"
-    const char* help;       // what it does, in a line
-    std::size_t min_words, max_words; // after the name
+    const char* parameters;               // as help shows them: "NODE DEST [COUNT]"
+    const char* help;                     // what it does, in a line
+    std::size_t min_words, max_words;     // after the name
     bool (*run)(Session& s, Words words); // true when it succeeded
 };
 std::span<const Command> table();
 
 // A line's words: blanks part them, double quotes keep blanks in one ("a b"; \" and \\ within),
-// and a `#` that begins a word starts a comment, to the end of the line. nullopt, with `error`
-// set, when a quote is not closed.
+// and a `#` that begins a word starts a comment, to the end of the line, unless a digit follows
+// it (`#5` names node 5). nullopt, with `error` set, when a quote is not closed.
 std::optional<std::vector<std::string>> split(std::string_view line, std::string& error);
 
 // Runs one line: true when its command succeeded, or when it holds none (blank, a comment).

@@ -26,6 +26,7 @@ public:
     const Network::Ping& ping() const { return pinger; }
     const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
+    std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     // The stack's step, when it, the ping or the trace route has a timer running: most ticks of
     // most computers have nothing to do.
     void step(std::uint64_t tick) {

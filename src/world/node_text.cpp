@@ -41,10 +41,12 @@ std::vector<Line> describe(Port_owner& node) {
     const Node_name& name = node.node_name();
     std::string kind = name.kind();
     if (!kind.empty()) kind[0] = char(std::toupper(static_cast<unsigned char>(kind[0])));
-    std::vector<Line> lines{{false, format("%s \"%s\", node %d", kind.c_str(), name.text().c_str(), name.node_id())}};
+    std::vector<Line> lines{
+        {false, format("%s \"%s\", node %d", kind.c_str(), name.text().c_str(), name.node_id())}};
     for (std::size_t i = 0; i < node.port_count(); ++i) {
         const Datalink::Interface& port = node.port_at(i);
-        lines.push_back({false, format("Port %d, address %s", port.port_id(), Datalink::to_text(port.address()).data())});
+        lines.push_back(
+            {false, format("Port %d, address %s", port.port_id(), Datalink::to_text(port.address()).data())});
         if (const auto ipv4 = ipv4_address(node, port))
             lines.push_back({true, format("IPv4 address %s", Network::to_text(*ipv4).data())});
         lines.push_back({true, Port_inspector::where_it_leads(port.port_id()).data()});
@@ -63,14 +65,14 @@ std::string pin_line(int pin_id, int n) {
 std::vector<Line> describe(const Cables::TP4& cable) {
     std::vector<Line> lines{{false, format("TP4, node %d", cable.node_id())}};
     for (std::size_t j = 0; j < cable.port_ids().size(); ++j)
-        lines.push_back({true, pin_line(cable.port_ids()[j], int(j) + 1)});
+        lines.push_back({false, pin_line(cable.port_ids()[j], int(j) + 1)});
     return lines;
 }
 
 std::vector<Line> describe(const Cables::TestCable& cable) {
     std::vector<Line> lines{{false, format("Test cable, node %d", cable.node_id())}};
     for (std::size_t j = 0; j < cable.port_ids().size(); ++j)
-        lines.push_back({true, pin_line(cable.port_ids()[j], int(j) + 1)});
+        lines.push_back({false, pin_line(cable.port_ids()[j], int(j) + 1)});
     return lines;
 }
 
@@ -96,7 +98,8 @@ Table arp_table(const Network::Host::Port& state, std::uint64_t now) {
 }
 
 std::string routes_heading(const Network::Routing_table& table) {
-    return format("Routing table: %zu connected, %zu static", table.connected().size(), table.routes().size());
+    return format("Routing table: %zu connected, %zu static", table.connected().size(),
+                  table.routes().size());
 }
 
 Table routes_table(const Network::Routing_table& table) {

@@ -370,7 +370,8 @@ Capture_section::Status Capture_section::status() const {
     const char* name = started_with.data();
     switch (last.kind) {
     case Capture::Outcome::Kind::in_use:
-        std::snprintf(line.data(), line.size(), "%s is written by another capture: choose another name", name);
+        std::snprintf(line.data(), line.size(), "%s is written by another capture: choose another name",
+                      name);
         break;
     case Capture::Outcome::Kind::cannot_open:
         std::snprintf(line.data(), line.size(), "Cannot open %s: %s", name, std::strerror(last.error));
@@ -440,7 +441,8 @@ void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::
     ImGui::TextWrapped("%s", Node_text::arp_heading(*state, now).c_str());
     if (state->arp.size(now) == 0) return;
     const Node_text::Table table = Node_text::arp_table(*state, now);
-    if (ImGui::BeginTable("##arp", int(table.headings.size()), ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+    if (ImGui::BeginTable("##arp", int(table.headings.size()),
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
         for (const char* heading : table.headings) ImGui::TableSetupColumn(heading);
         ImGui::TableHeadersRow();
         for (const auto& row : table.rows) {
