@@ -234,6 +234,13 @@ TEST_F(RunnerTest, AFailedCommandSaysWhereAndWhyOnStandardErrorAndTheRunGoesOnTo
         {"route R 10.0.5.0/24 10.0.7.1", ""},
         {"send A 10.0.2.2 0 hi", "The port is a number from 1 to 65535"},
         {"ticks many", "\"many\" is no count of ticks"},
+        {"ticks -5", "\"-5\" is no count of ticks"},
+        {"run -1", "\"-1\" is no number of seconds from 0 to 86400"},
+        {"run soon", "\"soon\" is no number of seconds from 0 to 86400"},
+        {"set A colour blue",
+         "set what? set NODE PORT ipv4 ADDR, set NODE gateway ADDR or set NODE name NAME"},
+        {"set A name \"  \"", "a name is 1 to 32 bytes, not only blanks: nothing changed"},
+        {"set T gateway 10.0.1.1", "no node is named \"T\""},
         {"send A 10.0.2.2 \"5000", "a quote is not closed"},
     };
     for (const Case& c : cases) {
@@ -269,9 +276,21 @@ TEST_F(RunnerTest, AFailedCommandSaysWhereAndWhyOnStandardErrorAndTheRunGoesOnTo
     EXPECT_NE(lost.out.find("4 sent, 0 received, 100% loss\n"), std::string::npos) << lost.out;
     EXPECT_EQ(lost.err, "script:1: ping: no reply to any request\n");
 
-    const Ran fine = run("# a comment\n\n   \nticks 10 # ten more\nhelp\n");
+    const std::uint64_t before = World::tick_count();
+    const Ran fine = run("# a comment\n\n   \nticks 10 # ten more\nrun 0.01\nhelp\n");
     EXPECT_EQ(fine.status, Command_line::exit_ok) << fine.err;
+    EXPECT_GT(World::tick_count(), before + 10);
     EXPECT_NE(fine.out.find("ping NODE DEST [COUNT]"), std::string::npos);
+}
+
+TEST(RunnerPrompt, ComesBeforeEveryLineOnStandardErrorAndMessagesSayNoPlace) {
+    std::istringstream in("ticks 1\nfrobnicate\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(Runner::run_lines(in, "", Runner::prompt_text, out, err), Command_line::exit_failed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "netsandbox> netsandbox> unknown command \"frobnicate\": \"help\" lists the commands\n"
+              "netsandbox> \n");
 }
 
 TEST_F(RunnerTest, ANameThatFitsSeveralNodesIsRefusedNamingThemAndAnIdStillWorks) {
