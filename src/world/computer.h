@@ -69,6 +69,9 @@ public:
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
     int node_id() const { return id; }
+    // A port under `t_id`, entered nowhere: for a computer built aside, whose ports the world
+    // enters with it (World::replace).
+    void add_port_with_id(int t_id);
     // The network layer, made by the first call (or the first inspection).
     Computer_ip& network();
     const Computer_ip* network_layer() const { return ip.get(); } // nullptr until made
