@@ -301,9 +301,10 @@ void World::replace(Replacement r) {
     ++T::links_version;
     id = r.last_id;
     // One write for all: a large network has hundreds of thousands of ids.
+    if (!T::id_lines) return;
     std::string lines;
     for (const auto& entry : T::nodes_table) lines += "id: " + std::to_string(entry.first) + '\n';
-    std::cout << lines << std::flush;
+    *T::id_lines << lines << std::flush;
 }
 
 World::Place World::node_place(int node_id) {

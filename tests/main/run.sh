@@ -1,6 +1,9 @@
 # The real binary's command line, without any display (DISPLAY and WAYLAND_DISPLAY unset): usage
 # and version on standard output, bad usage and a file that cannot be opened as exit status 2
-# with one message on standard error, and nothing started that would need a window.
+# with one message on standard error; then `netsandbox run` on two networks joined by a router
+# (the network of routed.sh, as a file): the ping's, trace route's and message's lines as the
+# window test reads them, nothing else on standard output, a save that opens again the same, and
+# a failed command's exit status 1.
 set -euo pipefail
 
 app=$(realpath "$1")
@@ -46,4 +49,65 @@ done
 run run missing.netsandbox
 expect 2 '' '^netsandbox: missing\.netsandbox'
 [ "$(wc -l <err)" -eq 1 ] || fail "a missing file: $(wc -l <err) lines on stderr, expected one"
-echo "ok: usage, version, bad usage and a missing file, without a display"
+
+# A - TP4 - R - TP4 - B, addressed as routed.sh addresses them in the window.
+cat >routed.netsandbox <<'END'
+{
+  "netsandbox": 1,
+  "nodes": [
+    {"id": 1, "kind": "computer", "name": "A", "at": [0, 0],
+     "ports": [{"id": 2, "ipv4": "10.0.1.2/24"}], "gateway": "10.0.1.1"},
+    {"id": 3, "kind": "tp4", "at": [200, 0], "ports": [4, 5]},
+    {"id": 6, "kind": "router", "name": "R", "at": [400, 0],
+     "ports": [{"id": 7, "ipv4": "10.0.1.1/24"}, {"id": 8, "ipv4": "10.0.2.1/24"}]},
+    {"id": 9, "kind": "tp4", "at": [600, 0], "ports": [10, 11]},
+    {"id": 12, "kind": "computer", "name": "B", "at": [800, 0],
+     "ports": [{"id": 13, "ipv4": "10.0.2.2/24"}], "gateway": "10.0.2.1"}
+  ],
+  "links": [[2, 4], [7, 5], [8, 10], [13, 11]]
+}
+END
+cat >check.txt <<'END'
+# across the router
+ping A 10.0.2.2
+traceroute A 10.0.2.2
+send A 10.0.2.2 5000 Hello, B   # the rest of the line
+ticks 20000
+messages B
+save saved.netsandbox
+END
+run run routed.netsandbox check.txt
+expect 0 '^Sent from port 49152$' ''
+expected='^reply from 10\.0\.2\.2: seq=1 ttl=63 time=[0-9]+ ticks
+reply from 10\.0\.2\.2: seq=2 ttl=63 time=[0-9]+ ticks
+reply from 10\.0\.2\.2: seq=3 ttl=63 time=[0-9]+ ticks
+reply from 10\.0\.2\.2: seq=4 ttl=63 time=[0-9]+ ticks
+4 sent, 4 received, 0% loss, min/avg/max [0-9]+/[0-9]+/[0-9]+ ticks
+traceroute to 10\.0\.2\.2, 16 hops max
+1  10\.0\.1\.1  [0-9]+ ticks
+2  10\.0\.2\.2  [0-9]+ ticks
+Sent from port 49152
+Received 1 datagrams; the last 16, newest last:
+from 10\.0\.1\.2:49152 to port 5000: Hello, B
+$'
+grep -qzE "$expected" out || fail "the run printed \"$(cat out)\""
+cmp -s routed.netsandbox saved.netsandbox || fail "the saved network differs from the one opened"
+
+# Standard input, not a terminal: no prompt; the same lines from the saved file.
+printf 'nodes\nquit\nping A 10.0.2.2\n' >commands
+stdin=commands
+run run saved.netsandbox
+expect 0 '^Computer "A", node 1$' ''
+grep -q '^  Pin 2: B, port 13$' out || fail "nodes printed \"$(cat out)\""
+! grep -q 'reply' out || fail "lines after quit ran"
+stdin=/dev/null
+
+# A failed command: exit status 1, the others still run; the script's name and line say where.
+printf 'set A gateway 10.0.1.300\nping A 10.0.2.99 1\nroutes R\n' >bad.txt
+run run routed.netsandbox bad.txt
+expect 1 '^Routing table: 2 connected, 0 static$' '^bad\.txt:1: .*nothing changed$'
+grep -q '^bad\.txt:2: ping: no reply to any request$' err || fail "stderr: \"$(cat err)\""
+grep -q '^1 sent, 0 received, 100% loss$' out || fail "stdout: \"$(cat out)\""
+run run routed.netsandbox missing.txt
+expect 2 '' '^netsandbox: cannot open missing\.txt: '
+echo "ok: usage, version, bad usage, missing files; a run across a router, its save, a failed command"
