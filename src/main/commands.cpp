@@ -394,7 +394,8 @@ bool set(Session& s, Words w) {
         auto* c = dynamic_cast<Computer*>(node);
         if (!c)
             return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": only a computer has a gateway");
-        return refused(s, c->network().set_gateway(w[2]));
+        const Network::Message m = c->network().set_gateway(w[2]);
+        return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
     }
     if (w.size() == 3 && field == "name") {
         if (!owner->node_name().rename(w[2]))

@@ -128,37 +128,38 @@ void Computer_ip::inspect() {
     ImGui::PopID();
 }
 
-Port_inspector::Refusal_line Computer_ip::set_gateway(std::string_view typed) {
+Network::Message Computer_ip::set_gateway(std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
         return {};
     }
     const auto a = Network::parse_address(typed);
     const Network::Refusal r = a ? stack.set_gateway(*a) : Network::Refusal::not_an_address;
-    if (r != Network::Refusal::none)
-        return Port_inspector::nothing_changed(Network::message(r, a.value_or(Network::Address{})));
+    if (r != Network::Refusal::none) return Network::message(r, a.value_or(Network::Address{}));
     return {};
 }
 
 // The field shows the gateway as the stack keeps it, or what was typed when it was refused.
-void Computer_ip::set_gateway() {
-    gateway_status = set_gateway(gateway_field.data());
-    if (gateway_status[0] != '\0') return;
-    if (const auto g = stack.gateway())
-        std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*g).data());
-    else
-        gateway_field.fill('\0');
+void Computer_ip::gateway_entered() {
+    gateway_status = {};
+    if (const Network::Message m = set_gateway(gateway_field.data()); m[0] != '\0') {
+        gateway_status = Port_inspector::nothing_changed(m);
+        return;
+    }
+    const std::optional<Network::Address> gateway = stack.gateway();
+    std::snprintf(gateway_field.data(), gateway_field.size(), "%s",
+                  gateway ? Network::to_text(*gateway).data() : "");
 }
 
 void Computer_ip::inspect_gateway() {
     Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {
-        set_gateway();
+        gateway_entered();
         ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::SameLine();
-    if (ImGui::Button("Set")) set_gateway();
+    if (ImGui::Button("Set")) gateway_entered();
     if (gateway_status[0] != '\0') Port_inspector::error_line(gateway_status.data());
 }
 

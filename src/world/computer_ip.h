@@ -42,9 +42,9 @@ public:
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                   std::uint64_t tick);
 
-    // The gateway typed as the "Gateway" field takes it (a blank text clears it): the refusal's
-    // line ("...: nothing changed"), or an empty one when it was taken.
-    Port_inspector::Refusal_line set_gateway(std::string_view typed);
+    // The gateway typed as the "Gateway" field takes it (a blank text clears it): why it was
+    // refused, or an empty message when it was taken.
+    Network::Message set_gateway(std::string_view typed);
 
     void inspect(); // the gateway, the ping and trace route, and the messages, into the current window
 
@@ -68,7 +68,7 @@ private:
     void inspect_gateway();
     void inspect_ping();
     void inspect_messages();
-    void set_gateway();
+    void gateway_entered();
 
     Network::Host stack{*this};
     Network::Ping pinger;

@@ -16,9 +16,9 @@
 #include "ip_traffic.h"
 #include "network.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,11 +129,11 @@ TEST_F(RunnerTest, APingAndATraceRouteAcrossPrintTheLinesTheInspectorShowsForThe
     const std::vector<std::string> out = lines_of(ping.out);
     ASSERT_EQ(out.size(), 5u) << ping.out;
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(std::regex_match(out[i], std::regex("reply from 10\\.0\\.2\\.2: seq=" +
-                                                        std::to_string(i + 1) + " ttl=63 time=[0-9]+ ticks")))
+        EXPECT_THAT(out[i], testing::MatchesRegex("reply from 10\\.0\\.2\\.2: seq=" + std::to_string(i + 1) +
+                                                  " ttl=63 time=[0-9]+ ticks"))
             << out[i];
-    EXPECT_TRUE(std::regex_match(
-        out[4], std::regex("4 sent, 4 received, 0% loss, min/avg/max [0-9]+/[0-9]+/[0-9]+ ticks")))
+    EXPECT_THAT(out[4],
+                testing::MatchesRegex("4 sent, 4 received, 0% loss, min/avg/max [0-9]+/[0-9]+/[0-9]+ ticks"))
         << out[4];
     EXPECT_TRUE(shown(*script.a, out));
 
@@ -142,9 +142,9 @@ TEST_F(RunnerTest, APingAndATraceRouteAcrossPrintTheLinesTheInspectorShowsForThe
     const Ran trace = run("traceroute A 10.0.2.2\n");
     EXPECT_EQ(trace.status, Command_line::exit_ok) << trace.err;
     EXPECT_EQ(lines_of(trace.out), lines_of(window.a->network().trace_route().lines()));
-    EXPECT_TRUE(std::regex_match(trace.out, std::regex("traceroute to 10\\.0\\.2\\.2, 16 hops max\n"
-                                                       "1  10\\.0\\.1\\.1  [0-9]+ ticks\n"
-                                                       "2  10\\.0\\.2\\.2  [0-9]+ ticks\n")))
+    EXPECT_THAT(trace.out, testing::MatchesRegex("traceroute to 10\\.0\\.2\\.2, 16 hops max\n"
+                                                 "1  10\\.0\\.1\\.1  [0-9]+ ticks\n"
+                                                 "2  10\\.0\\.2\\.2  [0-9]+ ticks\n"))
         << trace.out;
     EXPECT_TRUE(shown(*script.a, lines_of(trace.out)));
 
@@ -181,8 +181,8 @@ TEST_F(RunnerTest, MessagesArpCachesRoutesAndNodesReadAsTheInspectorAndTooltipSh
     ASSERT_GE(lines.size(), 4u) << arp.out;
     EXPECT_EQ(lines[0].rfind("Port " + std::to_string(r_port) + ": TP4 ", 0), 0u) << arp.out;
     EXPECT_EQ(lines[1], "ARP cache: 1 of 256 entries");
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("Address +Hardware address +Ticks since written")));
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex("10\\.0\\.1\\.2 +02:00:00:00:00:[0-9a-f]{2} +[0-9]+")));
+    EXPECT_THAT(lines[2], testing::MatchesRegex("Address +Hardware address +Ticks since written"));
+    EXPECT_THAT(lines[3], testing::MatchesRegex("10\\.0\\.1\\.2 +02:00:00:00:00:[0-9a-f]{2} +[0-9]+"));
     EXPECT_NE(arp.out.find("Routing table: 2 connected, 0 static\n"
                            "Destination  Next hop   Port\n"
                            "10.0.1.0/24  connected  " +
