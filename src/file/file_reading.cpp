@@ -62,11 +62,11 @@ Cursor Cursor::element(std::size_t index) const {
 std::int64_t Cursor::integer(std::int64_t lowest, std::int64_t highest, std::string_view what) const {
     const std::string range = " from " + std::to_string(lowest) + " to " + std::to_string(highest);
     if (!v->is_number_integer()) refuse(std::string(what) + " must be a whole number" + range);
-    const bool fits = v->is_number_unsigned()
-                          ? v->get<std::uint64_t>() <= std::uint64_t(highest)
-                          : v->get<std::int64_t>() >= lowest && v->get<std::int64_t>() <= highest;
-    if (!fits) refuse(std::string(what) + " must be" + range + ", not " + v->dump());
-    return v->get<std::int64_t>();
+    const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(highest);
+    const std::int64_t n = huge ? highest : v->get<std::int64_t>();
+    if (huge || n < lowest || n > highest)
+        refuse(std::string(what) + " must be" + range + ", not " + v->dump());
+    return n;
 }
 
 const std::string& Cursor::text(std::string_view what) const {

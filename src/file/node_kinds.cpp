@@ -80,8 +80,12 @@ void read_name(const Cursor& node, Node_name& name) {
 void read_address(const Cursor& ipv4, Network::Host& host, Datalink::Interface& port) {
     const std::string& typed = ipv4.text("\"ipv4\"");
     const Network::Typed_port_address a = Network::read_port_address(typed);
-    if (a.refusal == Network::Refusal::not_a_port_address || a.refusal == Network::Refusal::not_an_address)
-        ipv4.refuse(quoted(typed) + " is not an IPv4 address with a prefix length, as 10.0.1.2/24");
+    if (a.refusal == Network::Refusal::not_a_port_address || a.refusal == Network::Refusal::not_an_address) {
+        if (const auto bare = Network::parse_address(typed))
+            ipv4.refuse(quoted(typed) + " has no prefix length: write it as " +
+                        Network::to_text(*bare).data() + "/24");
+        ipv4.refuse(quoted(typed) + " is not an IPv4 address");
+    }
     Network::Refusal r = a.refusal;
     if (r == Network::Refusal::none) r = host.set_address(port, a.address);
     if (r != Network::Refusal::none) ipv4.refuse(host.message(r, port, a.address).data());
