@@ -1,12 +1,13 @@
 # The real binary's command line, without any display (DISPLAY and WAYLAND_DISPLAY unset): usage
 # and version on standard output, bad usage and a file that cannot be opened as exit status 2
-# with one message on standard error; then `netsandbox run` on two networks joined by a router
-# (the network of routed.sh, as a file): the ping's, trace route's and message's lines as the
+# with one message on standard error; then `netsandbox run` on the example "Two networks and a
+# router" (the network of routed.sh): the ping's, trace route's and message's lines as the
 # window test reads them, nothing else on standard output, a save that opens again the same, and
 # a failed command's exit status 1.
 set -euo pipefail
 
 app=$(realpath "$1")
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -50,23 +51,11 @@ run run missing.netsandbox
 expect 2 '' '^netsandbox: missing\.netsandbox'
 [ "$(wc -l <err)" -eq 1 ] || fail "a missing file: $(wc -l <err) lines on stderr, expected one"
 
-# A - TP4 - R - TP4 - B, addressed as routed.sh addresses them in the window.
-cat >routed.netsandbox <<'END'
-{
-  "netsandbox": 1,
-  "nodes": [
-    {"id": 1, "kind": "computer", "name": "A", "at": [0, 0],
-     "ports": [{"id": 2, "ipv4": "10.0.1.2/24"}], "gateway": "10.0.1.1"},
-    {"id": 3, "kind": "tp4", "at": [200, 0], "ports": [4, 5]},
-    {"id": 6, "kind": "router", "name": "R", "at": [400, 0],
-     "ports": [{"id": 7, "ipv4": "10.0.1.1/24"}, {"id": 8, "ipv4": "10.0.2.1/24"}]},
-    {"id": 9, "kind": "tp4", "at": [600, 0], "ports": [10, 11]},
-    {"id": 12, "kind": "computer", "name": "B", "at": [800, 0],
-     "ports": [{"id": 13, "ipv4": "10.0.2.2/24"}], "gateway": "10.0.2.1"}
-  ],
-  "links": [[2, 4], [7, 5], [8, 10], [13, 11]]
-}
-END
+# The example "Two networks and a router": A - TP4 - R - TP4 - B, addressed as routed.sh addresses
+# them in the window.
+example=$repo/data/examples/3-two-networks-and-a-router.netsandbox
+[ -f "$example" ] || fail "no example $example"
+cp "$example" routed.netsandbox
 cat >check.txt <<'END'
 # across the router
 ping A 10.0.2.2
@@ -98,7 +87,7 @@ printf 'nodes\nquit\nping A 10.0.2.2\n' >commands
 stdin=commands
 run run saved.netsandbox
 expect 0 '^Computer "A", node 1$' ''
-grep -q '^  Pin 2: B, port 13$' out || fail "nodes printed \"$(cat out)\""
+grep -q '^  Pin 2: B, port 7$' out || fail "nodes printed \"$(cat out)\""
 ! grep -q 'reply' out || fail "lines after quit ran"
 stdin=/dev/null
 

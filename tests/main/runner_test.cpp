@@ -7,10 +7,12 @@
 #include "main/update_world.h"
 
 #include "cables/TP4.h"
+#include "file/network_file.h"
 #include "world/computer.h"
 #include "world/node_text.h"
 #include "world/router.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 #include "gui_harness.h"
 #include "ip_traffic.h"
@@ -203,6 +205,45 @@ TEST_F(RunnerTest, MessagesArpCachesRoutesAndNodesReadAsTheInspectorAndTooltipSh
     EXPECT_NE(nodes.out.find("Computer \"PC\", node " + std::to_string(window.a->node_id())),
               std::string::npos);
     EXPECT_NE(nodes.out.find("\n  Pin 1: A, port " + a_port + "\n"), std::string::npos) << nodes.out;
+}
+
+// The example opened twice: once worked through the inspector, once by a script; the same lines.
+TEST(RunnerOnTheExample, TwoNetworksAndARouterGiveTheSameLinesAsTheWindowDoes) {
+    Harness::Gui gui{[] { World::draw_gui(); }, Harness::Network::tall_display};
+    Harness::Network net(gui);
+    const std::string example = NETSANDBOX_EXAMPLES_DIR "/3-two-networks-and-a-router.netsandbox";
+    const auto computer = [](const char* name) {
+        std::shared_ptr<Computer> found;
+        World::for_each_node([&](int, Node& n) {
+            if (auto* c = dynamic_cast<Computer*>(&n); c && c->node_name().text() == name)
+                found = std::dynamic_pointer_cast<Computer>(World::Internal::node_at(c->node_id()));
+        });
+        return found;
+    };
+
+    ASSERT_TRUE(Network_file::open(example));
+    gui.frames(2);
+    const std::shared_ptr<Computer> a = computer("A"), b = computer("B");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(net.ping(*a, "10.0.2.2"));
+    RunnerTest::until_done(*a);
+    std::vector<std::string> window = lines_of(a->network().ping().lines());
+    ASSERT_TRUE(net.trace_route(*a, "10.0.2.2"));
+    RunnerTest::until_done(*a);
+    for (const std::string& line : lines_of(a->network().trace_route().lines())) window.push_back(line);
+    ASSERT_TRUE(net.send_message(*a, "10.0.2.2", "Hello, B"));
+    run_ticks_until([] { return false; }, 20'000);
+    window.push_back("Sent from port 49152");
+    window.push_back(Node_text::messages_heading(b->network().inbox()));
+    b->network().inbox().for_each(
+        [&](const Network::Inbox::Message& m) { window.push_back(Node_text::message_line(m)); });
+
+    ASSERT_TRUE(Network_file::open(example)); // afresh: tick 0, caches empty
+    const Ran script = RunnerTest::run("ping A 10.0.2.2\ntraceroute A 10.0.2.2\n"
+                                       "send A 10.0.2.2 5000 Hello, B\nticks 20000\nmessages B\n");
+    EXPECT_EQ(script.status, Command_line::exit_ok) << script.err;
+    EXPECT_EQ(lines_of(script.out), window);
+    EXPECT_EQ(window.size(), 5u + 3u + 1u + 2u);
 }
 
 //-----------------------------------------------------------------------------
