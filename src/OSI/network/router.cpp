@@ -41,7 +41,8 @@ Message Router::add_route(std::string_view destination, std::string_view next_ho
     const Subnet subnet = typed->subnet();
     const Port_address_text subnet_text = to_text(Port_address{subnet.network, subnet.length});
     if (subnet.network != typed->address)
-        return format("%s has host bits set: write its network, %s", to_text(*typed).data(), subnet_text.data());
+        return format("%s has host bits set: write its network, %s", to_text(*typed).data(),
+                      subnet_text.data());
 
     const std::optional<Address> hop = parse_address(next_hop);
     if (!hop) return message(Refusal::not_an_address, {});
