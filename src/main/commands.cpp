@@ -398,10 +398,9 @@ bool set(Session& s, Words w) {
         return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
     }
     if (w.size() == 3 && field == "name") {
-        if (!owner->node_name().rename(w[2]))
-            return s.fail("a name is 1 to " + std::to_string(Node_name::max_bytes) +
-                          " bytes, not only blanks: nothing changed");
-        return true;
+        if (const Name_text why = Node_name::refusal(w[2]); why[0] != '\0')
+            return s.fail(std::string(why.data()) + ": nothing changed");
+        return owner->node_name().rename(w[2]);
     }
     return s.fail("set what? set NODE PORT ipv4 ADDR, set NODE gateway ADDR or set NODE name NAME");
 }

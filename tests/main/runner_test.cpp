@@ -280,7 +280,7 @@ TEST_F(RunnerTest, AFailedCommandSaysWhereAndWhyOnStandardErrorAndTheRunGoesOnTo
         {"run soon", "\"soon\" is no number of seconds from 0 to 86400"},
         {"set A colour blue",
          "set what? set NODE PORT ipv4 ADDR, set NODE gateway ADDR or set NODE name NAME"},
-        {"set A name \"  \"", "a name is 1 to 32 bytes, not only blanks: nothing changed"},
+        {"set A name \"  \"", "A name needs more than blanks: nothing changed"},
         {"set T gateway 10.0.1.1", "no node is named \"T\""},
         {"send A 10.0.2.2 \"5000", "a quote is not closed"},
     };
