@@ -22,8 +22,8 @@ std::string Cursor::label() const {
     const std::string& last = where.back();
     const bool index =
         !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!index) return "\"" + last + "\"";
-    const std::string array = where.size() >= 2 ? "\"" + where[where.size() - 2] + "\" " : "";
+    if (!index) return Json_text::quoted(last);
+    const std::string array = where.size() >= 2 ? Json_text::quoted(where[where.size() - 2]) + " " : "";
     return array + "element " + std::to_string(std::stoull(last) + 1);
 }
 
@@ -45,7 +45,7 @@ void Cursor::only_keys(std::initializer_list<std::string_view> known) const {
     if (!v->is_object()) refuse(label() + " must be an object");
     for (const auto& [key, value] : v->items())
         if (std::find(known.begin(), known.end(), key) == known.end())
-            at(key).refuse("unknown key \"" + key + "\"");
+            at(key).refuse("unknown key " + Json_text::quoted(key));
 }
 
 std::size_t Cursor::size() const {
