@@ -433,6 +433,12 @@ void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
 }
 
 void Network_section::draw_address(Network::Host& host, Datalink::Interface& port) {
+    const Network::Host::Port* state = host.port(port);
+    if (const auto now = state ? state->address : std::nullopt; now != shown) {
+        field.fill('\0');
+        if (now) std::snprintf(field.data(), field.size(), "%s", Network::to_text(*now).data());
+        shown = now;
+    }
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);

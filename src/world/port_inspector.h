@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -162,5 +163,7 @@ private:
 
     std::array<char, 32> field{};
     Refusal_line refusal{}; // of the last "Set", empty when it was taken
+    // The address the field last showed: one set elsewhere (a network file opened) shows anew.
+    std::optional<Network::Port_address> shown;
 };
 } // namespace Port_inspector
