@@ -422,6 +422,10 @@ void Connection::output(std::uint64_t tick) {
         return;
     }
     blocked = false;
+    if (resend_due) {
+        retransmit_first(tick);
+        if (resend_due) return;
+    }
     for (;;) {
         const Seq end = data_end();
         const std::uint32_t unsent = after(end, snd_nxt) ? std::uint32_t(distance(snd_nxt, end)) : 0;
@@ -513,13 +517,14 @@ void Connection::retransmit_first(std::uint64_t tick) {
         rtx_at = keep;
         return;
     }
+    resend_due = false;
     const Seq end = data_end();
     const std::uint32_t unacked = after(end, snd_una) ? std::uint32_t(distance(snd_una, end)) : 0;
     const std::uint32_t length = std::min(unacked, std::uint32_t(smss));
     const bool fin = fin_queued && snd_una + length == fin_seq && fin_sent();
     if (length == 0 && !fin) return;
     const Seq next = snd_nxt;
-    send_data(snd_una, length, fin, tick);
+    resend_due = !send_data(snd_una, length, fin, tick); // tried again when the line takes it
     snd_nxt = later(next, snd_nxt);
 }
 

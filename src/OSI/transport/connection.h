@@ -178,6 +178,7 @@ private:
     bool fin_received = false; // in order: RCV.NXT is past it
     std::optional<Seq> fin_at; // a FIN that came beyond a hole
     bool ack_due = false, blocked = false;
+    bool resend_due = false;                                    // a retransmission the line did not take yet
     std::uint32_t advertised = 0;                               // the window last sent
     std::uint64_t rtx_at = 0, persist_at = 0, time_wait_at = 0; // 0: not running
     int tries = 0;

@@ -6,15 +6,15 @@
 // new sample sets it afresh.
 //
 // The values, for lines of one bit a tick (ten ticks a byte): a full segment takes some 15,200
-// ticks a hop, so its round trip across two routers is about 48,000 ticks, and a SYN's a few
-// thousand with ARP on every hop.
-// - initial: 100,000 ticks before any sample (RFC 6298's one second, as a ping waits for its reply:
-//   a SYN lost on a two-router path is sent again after a couple of full-segment round trips);
-// - floor: 30,000 ticks, two full segments on one line: a steady path whose RTTVAR has shrunk to
-//   nothing must not fire on the next segment queued behind one in flight (RFC 6298 takes one
-//   second for the same reason);
-// - ceiling: 1,000,000 ticks, RFC 6298's 60 seconds scaled as the initial value is, more than the
-//   64 KiB a port queues (some 660,000 ticks of line) can take to drain.
+// ticks a hop, a SYN some 600, and a computer lets two full frames wait in its line's queue before
+// its TCP holds the rest back.
+// - floor: 100,000 ticks. A SYN's round trip samples a few thousand, but the first full segment
+//   behind two others, across two routers, takes some 80,000: a floor below that fires on every
+//   connection's first window (RFC 6298's one second is there for the same reason). A segment lost
+//   on that path is sent again about a round trip and a half later.
+// - initial: 100,000 ticks before any sample, the floor (RFC 6298's one second).
+// - ceiling: 1,000,000 ticks, RFC 6298's 60 seconds scaled as the floor is, more than the 64 KiB
+//   a router's port queues (some 660,000 ticks of line) takes to drain.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@
 namespace Tcp {
 class Retransmission {
 public:
-    static constexpr std::uint64_t initial = 100'000, floor = 30'000, ceiling = 1'000'000;
+    static constexpr std::uint64_t initial = 100'000, floor = 100'000, ceiling = 1'000'000;
 
     void sample(std::uint64_t rtt); // a round trip measured, in ticks
     void back_off();                // the timer expired

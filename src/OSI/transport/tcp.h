@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace Tcp {
@@ -52,6 +53,7 @@ public:
     void listen(std::uint16_t port);
     void stop_listening(std::uint16_t port);
     bool listening(std::uint16_t port) const;
+    std::span<const std::uint16_t> listening_ports() const { return listeners; } // in the order opened
 
     // An active open from `local` (the address the route to `remote` leaves by) and the next free
     // ephemeral port; none when max_connections are open.
