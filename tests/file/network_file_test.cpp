@@ -509,3 +509,27 @@ TEST(NetworkFile, TheInspectorShowsTheAddressesAndGatewayOfAnOpenedFile) {
     text = gui.frame_text();
     EXPECT_NE(text.find("{ 10.0.2.1/24 } IPv4 address"), std::string::npos) << text;
 }
+
+// An example opens where it can be seen: its top left node inside the editor, no node on another.
+TEST(NetworkFile, EveryExampleOpensInViewWithoutNodesOnEachOther) {
+    Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
+    for (const auto& file : example_files()) {
+        SCOPED_TRACE(file.string());
+        Network_file::Outcome opened;
+        captured([&] {
+            opened = Network_file::open(file);
+            gui.frames(3);
+        });
+        ASSERT_TRUE(opened) << opened.error;
+        const ImRect canvas = ImNodes::GetCurrentContext()->CanvasRect;
+        std::vector<ImRect> rects;
+        const nlohmann::json network = nlohmann::json::parse(read(file));
+        for (const auto& node : network["nodes"]) {
+            const ImRect r = ImNodes::GetNodeScreenRect(int(node["id"]));
+            ASSERT_GT(r.GetArea(), 0.0f) << node["id"];
+            for (const ImRect& other : rects) EXPECT_FALSE(r.Overlaps(other)) << node["id"];
+            rects.push_back(r);
+        }
+        EXPECT_TRUE(canvas.Contains(rects.front().Min)) << "the first node, at the top left";
+    }
+}
