@@ -66,9 +66,11 @@ void read_name(const Cursor& node, Node_name& name) {
     const auto field = node.find("name");
     if (!field) return;
     const std::string& text = field->text("\"name\"");
-    if (!name.rename(text))
-        field->refuse("name " + Json_text::quoted(text) + " refused: a name has 1 to " +
-                      std::to_string(Node_name::max_bytes) + " bytes, blanks around it aside");
+    if (!name.rename(text)) {
+        const Name_text why = Node_name::refusal(text);
+        field->refuse("name " + Json_text::quoted(text) + ": " +
+                      (why[0] ? why.data() : "a name cannot be blank"));
+    }
 }
 
 // An address as the port's "IPv4 address" field takes it (a file has no use for a blank one).
@@ -160,11 +162,10 @@ World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
     }
     if (const auto gateway = node.find("gateway")) {
         const std::string& typed = gateway->text("\"gateway\"");
-        const std::optional<Network::Address> a = Network::parse_address(typed);
-        if (!a) gateway->refuse(Json_text::quoted(typed) + " is not an IPv4 address, as 10.0.1.1");
-        if (const Network::Refusal r = computer->network().host().set_gateway(*a);
-            r != Network::Refusal::none)
-            gateway->refuse("gateway " + std::string(Network::message(r, *a).data()));
+        if (typed.find_first_not_of(" \t") == std::string::npos)
+            gateway->refuse("\"gateway\" is empty: a computer without a gateway has no \"gateway\"");
+        if (const Network::Message m = computer->network().set_gateway(typed); m[0] != '\0')
+            gateway->refuse("gateway " + Json_text::quoted(typed) + ": " + m.data());
     }
     return placed(std::move(computer), id, ports);
 }
