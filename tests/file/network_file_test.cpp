@@ -391,6 +391,17 @@ TEST(NetworkFile, AHundredThousandNodesAreRefusedOrLoaded) {
     EXPECT_EQ(tp4s.error.rfind("network.netsandbox:1: the network would take some ", 0), 0u) << tp4s.error;
     EXPECT_EQ(World::Internal::keys().size(), 0u);
 
+    // An address gives a port its host stack's state and room for datagrams waiting for ARP.
+    std::string computers = "{\"netsandbox\": 1, \"links\": [], \"nodes\": [";
+    for (int i = 0; i < 100'000; ++i)
+        computers += std::string(i ? "," : "") + "{\"id\":" + std::to_string(2 * i + 1) +
+                     ",\"kind\":\"computer\",\"at\":[0,0],\"ports\":[{\"id\":" + std::to_string(2 * i + 2) +
+                     ",\"ipv4\":\"10.0.0.1/8\"}]}";
+    const Network_file::Outcome addressed = open(computers + "]}");
+    EXPECT_EQ(addressed.error.rfind("network.netsandbox:1: the network would take some ", 0), 0u)
+        << addressed.error;
+    EXPECT_EQ(World::Internal::keys().size(), 0u);
+
     const Network_file::Outcome cables = open(network("test cable", ",", 100'000));
     ASSERT_TRUE(cables) << cables.error;
     EXPECT_EQ(World::Internal::keys().size(), 300'000u);
