@@ -39,8 +39,8 @@ void destination(int port_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
-// A line of `text` with a small button after it, or below it when both do not fit the width; the
-// text wraps. True when the button was pressed.
+// A line of `text` with a small button at its right end, or below it when both do not fit the
+// width; the text wraps. True when the button was pressed.
 bool text_and_button(const char* text, const char* button);
 // A line in the colour of refusals and errors, wrapped; a refusal says that nothing changed.
 void error_line(const char* text);
@@ -97,7 +97,8 @@ private:
 
 // Capture: a file-name field (port-N.pcapng at first, relative to the working directory) and a
 // "Capture" checkbox that writes the port's frames to that file while it is checked (see
-// capture/port_capture.h); then the file and how many frames it holds, or why it was not written.
+// capture/port_capture.h); then, in a room of its own that stays from the first start on, the file
+// and how many frames it holds, or why it was not written.
 // After the frames, for every kind of node.
 class Capture_section {
 public:
@@ -110,6 +111,7 @@ public:
 private:
     bool running() const;
     void start(Datalink::Interface& port);
+    void draw_status(); // what runs, or why nothing does
 
     std::array<char, file_field_bytes + 1> file_field{};
     std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
@@ -120,7 +122,7 @@ private:
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
 // (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
-// ARP cache.
+// ARP cache, in a table of fixed height that scrolls.
 class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower

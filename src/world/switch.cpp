@@ -1,6 +1,7 @@
 #include "world/switch.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -79,9 +80,11 @@ void Switch::inspect() {
         ImGui::Separator();
         ImGui::PushID(port.port_id()); // every port has the same widgets
         Port_inspector::destination(port.port_id());
+        Inspector_region::begin_steady("##frame counts");
         ImGui::TextWrapped("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
                            (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
                            (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
+        Inspector_region::end_steady();
         captures[i].draw(port);
         ImGui::PopID();
     }

@@ -22,6 +22,7 @@
 #include "gui/imnodes.h"
 #include "world/cable.h"
 #include "world/computer.h"
+#include "world/inspector_region.h"
 #include "world/node.h"
 #include "world/port_owner.h"
 #include "world/port_view.h"
@@ -436,6 +437,7 @@ void pick_inspected_node() {
 } // namespace
 
 void World::draw_gui() {
+    Inspector_region::pass_on_wheel();
     draw_add_nodes();
     draw_nodes();
     draw_inspect_node();
