@@ -36,6 +36,7 @@ constexpr float received_view_lines = 4.0f;
 constexpr float capture_status_lines = 2.0f;
 constexpr int arp_rows = 4; // shown at once; more scroll
 constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
+constexpr ImVec4 notice_colour = ImVec4(0.7f, 0.4f, 0.0f, 1.0f);
 
 using Port_inspector::escape;
 using Port_inspector::escaped_size;
@@ -188,6 +189,49 @@ Line_text where_it_leads(int port_id) {
 
 void destination(int port_id) {
     ImGui::TextWrapped("Port %d: %s", port_id, where_it_leads(port_id).data());
+    replaced_line(port_id);
+}
+
+namespace {
+// "A, port 2": an output pin by its owner's name; "TP4 9, pin 1": a cable's input pin.
+Name_text output_pin_name(int pin_id) {
+    Name_text name = World::port_name(pin_id);
+    if (name[0] == '\0') std::snprintf(name.data(), name.size(), "pin %d", pin_id);
+    return name;
+}
+
+Line_text input_pin_name(int pin_id) {
+    Line_text name;
+    const World::Destination pin = World::input_pin(pin_id);
+    if (pin.kind == World::Destination::Kind::tp4)
+        std::snprintf(name.data(), name.size(), "TP4 %d, pin %d", pin.node_id, pin.pin);
+    else if (pin.kind == World::Destination::Kind::test_cable)
+        std::snprintf(name.data(), name.size(), "test cable %d", pin.node_id);
+    else
+        std::snprintf(name.data(), name.size(), "pin %d", pin_id);
+    return name;
+}
+} // namespace
+
+Notice_text replaced_text(const World::Replaced_link& r) {
+    Notice_text text;
+    const Name_text from = output_pin_name(r.output_pin);
+    const Line_text into = input_pin_name(r.input_pin);
+    if (r.new_input == r.input_pin)
+        std::snprintf(text.data(), text.size(), "The link from %s into %s was replaced by one from %s",
+                      from.data(), into.data(), output_pin_name(r.new_output).data());
+    else
+        std::snprintf(text.data(), text.size(), "The link from %s into %s was replaced by one into %s",
+                      from.data(), into.data(), input_pin_name(r.new_input).data());
+    return text;
+}
+
+void replaced_line(int pin_id) {
+    const std::optional<World::Replaced_link> r = World::replaced_link(pin_id);
+    if (!r) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, notice_colour);
+    ImGui::TextWrapped("%s", replaced_text(*r).data());
+    ImGui::PopStyleColor();
 }
 
 void address(const Datalink::Interface& port) {

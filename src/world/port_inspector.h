@@ -7,6 +7,7 @@
 
 #include "OSI/network/address.h"
 #include "capture/port_capture.h"
+#include "world/world.h"
 
 #include <array>
 #include <cstddef>
@@ -34,8 +35,16 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out);
 // linked too, "TP4 5, pin 1, to switch 7, port 9"; "not linked", ...
 using Line_text = std::array<char, 128>;
 Line_text where_it_leads(int port_id);
-// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
+// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...;
+// below it, when a new link replaced the port's, which one (replaced_line).
 void destination(int port_id);
+
+// A link that a new one replaced, in words: "The link from A, port 2 into TP4 9, pin 1 was replaced
+// by one from B, port 7", or "... by one into TP4 9, pin 2" when the new link starts at the same port.
+using Notice_text = std::array<char, 2 * sizeof(Name_text) + 2 * sizeof(Line_text)>;
+Notice_text replaced_text(const World::Replaced_link& r);
+// That text as a line of its own, for a pin that a new link left unlinked; nothing for any other.
+void replaced_line(int pin_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
