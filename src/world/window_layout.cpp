@@ -206,16 +206,13 @@ bool same_rect(const ImRect& a, const ImRect& b, float tolerance) {
            ImAbs(a.Max.x - b.Max.x) <= tolerance && ImAbs(a.Max.y - b.Max.y) <= tolerance;
 }
 
-// As the window stands at first sight: made at its first-use place, or loaded from imgui.ini at the
-// first-use place of some work area from the same corner, as a run at another main window's size
-// (maximised, say) leaves it. That area is the one its size is the first-use size of; ImGui
-// truncated the place and size it was given to whole pixels.
-bool at_first_use_when_seen(const ImGuiWindow& window, const Place& place) {
+// As the window stands at first sight: made at its first-use place, or loaded from imgui.ini there.
+bool at_first_use_when_seen(const ImGuiWindow& window, const ImRect& first_use) {
     if (!ImGui::FindWindowSettingsByID(window.ID)) return true; // made this run, at first use
-    constexpr float tolerance = 1.5f;                           // truncation, and a size read back to an area
-    const ImVec2 min = main_work_area().Min, size = window.SizeFull / place.size;
-    const ImVec2 pos = ImTrunc(min + place.pos * size);
-    return ImAbs(window.Pos.x - pos.x) <= tolerance && ImAbs(window.Pos.y - pos.y) <= tolerance;
+    // ImGui truncates the place and size it was given to whole pixels.
+    return same_rect(ImRect(window.Pos, window.Pos + window.SizeFull),
+                     ImRect(ImTrunc(first_use.Min), ImTrunc(first_use.Min) + ImTrunc(first_use.GetSize())),
+                     1.0f);
 }
 
 // Not while the user moves or resizes it, nor where ImGui places it by other rules.
@@ -236,32 +233,32 @@ bool free_to_follow(const ImGuiWindow& window) {
 // or because it was `repaired`. While the work area is too small to hold a usable window, ImGui
 // pushes windows about by rules of its own: a window that follows waits, its area forgotten, and
 // goes to its place once the work area is large enough again.
-bool follows(ImGuiWindow& window, const Place& place, bool repaired) {
+bool follows(ImGuiWindow& window, const ImRect& first_use, bool repaired) {
     Follow f = load(window);
     const ImRect now(window.Pos, window.Pos + window.SizeFull), area = main_work_area();
     const bool waited = f.area.GetWidth() <= 0.0f;
     if (!f.known) {
-        f = {true, at_first_use_when_seen(window, place), false, ImRect(), now};
+        f = {true, at_first_use_when_seen(window, first_use), false, ImRect(), now};
     } else if (f.placed) {
         f.rect = now; // ImGui may have kept it from going below its smallest size
         f.placed = false;
     } else if (f.following && !waited && !same_rect(now, f.rect, 0.0f)) {
         f.following = false; // moved or resized
     }
-    bool go = repaired;
+    bool place = repaired;
     if (repaired) {
         f.following = true;
     } else if (!can_hold_a_usable_window(area, usable_now())) {
         f.area = ImRect();
     } else {
-        go = f.following && !same_rect(f.area, area, 0.0f) && free_to_follow(window);
+        place = f.following && !same_rect(f.area, area, 0.0f) && free_to_follow(window);
     }
-    if (go) {
+    if (place) {
         f.area = area;
         f.placed = true;
     }
     save(window, f);
-    return go;
+    return place;
 }
 } // namespace
 
@@ -283,7 +280,8 @@ void Window_layout::place(Window window) {
     const Rect rect = first_use(window);
     ImGuiCond cond = needs_repair(title(window)) ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
     if (ImGuiWindow* shown = ImGui::FindWindowByName(title(window)))
-        if (follows(*shown, place_of(window), cond == ImGuiCond_Always)) cond = ImGuiCond_Always;
+        if (follows(*shown, ImRect(rect.pos, rect.pos + rect.size), cond == ImGuiCond_Always))
+            cond = ImGuiCond_Always;
 #ifdef IMGUI_HAS_VIEWPORT
     if (cond == ImGuiCond_Always) ImGui::SetNextWindowViewport(ImGui::GetMainViewport()->ID);
 #endif

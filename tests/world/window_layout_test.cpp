@@ -419,33 +419,29 @@ TEST_F(WhileRunning, WindowsAtFirstUseFollowTheMainWindowThoseMovedOrResizedStay
     }
 }
 
-// A layout file as a run that moved nothing leaves it follows as well, whatever the main window's
-// size was in that run; a window the user had moved in that run stays where it was.
+// A layout file as a run that moved nothing leaves it follows as well; a window the user had
+// moved in that run stays where it was.
 TEST(FollowingSaved, WindowsSavedAtFirstUseFollowThoseMovedStay) {
-    for (const auto& [saved_at, opened_at] : {std::pair(Harness::Gui::default_display, maximised),
-                                              std::pair(maximised, Harness::Gui::default_display)}) {
-        SCOPED_TRACE("saved at " + std::to_string(int(saved_at.x)));
-        std::string ini;
-        ImVec2 moved;
-        {
-            Harness::Gui first_run([] { World::draw_gui(); }, saved_at);
-            first_run.frames(2);
-            const ImGuiWindow& world_view = *window_of(Window::world_view);
-            const ImVec2 from(world_view.Pos.x + 40.0f, world_view.Pos.y + world_view.TitleBarHeight * 0.5f);
-            first_run.drag(from, from + ImVec2(-30, 20));
-            first_run.frame();
-            moved = world_view.Pos;
-            ini = ImGui::SaveIniSettingsToMemory();
-        }
-        Harness::Gui gui([] { World::draw_gui(); }, opened_at);
-        ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
-        gui.frames(2);
-        expect_at_first_use(Window::add_nodes);
-        expect_at_first_use(Window::inspect_node);
-        // Saved that large, the moved one would stand mostly outside a smaller main window: back
-        // at its first-use place, as any unusable window.
-        if (opened_at.x > saved_at.x) EXPECT_EQ(window_of(Window::world_view)->Pos, moved);
+    std::string ini;
+    ImVec2 moved;
+    {
+        Harness::Gui first_run([] { World::draw_gui(); });
+        first_run.frames(2);
+        const ImGuiWindow& world_view = *window_of(Window::world_view);
+        const ImVec2 from(world_view.Pos.x + 40.0f, world_view.Pos.y + world_view.TitleBarHeight * 0.5f);
+        first_run.drag(from, from + ImVec2(-30, 20));
+        first_run.frame();
+        moved = world_view.Pos;
+        ini = ImGui::SaveIniSettingsToMemory();
     }
+    Harness::Gui gui([] { World::draw_gui(); });
+    ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+    gui.frames(2);
+    ImGui::GetIO().DisplaySize = maximised;
+    gui.frames(2);
+    expect_at_first_use(Window::add_nodes);
+    expect_at_first_use(Window::inspect_node);
+    EXPECT_EQ(window_of(Window::world_view)->Pos, moved);
 }
 
 // Below the smallest usable main window the windows wait, and follow again once it is back.
