@@ -143,16 +143,17 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     *p = '\0';
 }
 
-// Beside the text the button stands at the right edge, so that it stays put as the text's numbers
-// grow.
-bool text_and_button(const char* text, const char* button) {
+bool text_and_button(const char* text, const char* button, Button_place place) {
     const float needed = ImGui::CalcTextSize(text).x + button_width(button);
     const float room = ImGui::GetContentRegionAvail().x;
     if (needed <= room) {
         const float right = ImGui::GetCursorScreenPos().x + room;
         ImGui::TextUnformatted(text);
         const float width = button_width(button) - ImGui::GetStyle().ItemSpacing.x;
-        ImGui::SameLine(0.0f, right - width - ImGui::GetItemRectMax().x);
+        if (place == Button_place::right_edge)
+            ImGui::SameLine(0.0f, right - width - ImGui::GetItemRectMax().x);
+        else
+            ImGui::SameLine();
     } else {
         ImGui::TextWrapped("%s", text);
     }
@@ -263,7 +264,8 @@ void Bytes_section::draw(Datalink::Interface& port) {
     std::array<char, 80> counts;
     std::snprintf(counts.data(), counts.size(), "Received %llu bytes, %llu framing errors",
                   (unsigned long long)rx.bytes_received(), (unsigned long long)rx.framing_errors());
-    if (text_and_button(counts.data(), "Copy")) ImGui::SetClipboardText(shown.data());
+    if (text_and_button(counts.data(), "Copy", Button_place::right_edge))
+        ImGui::SetClipboardText(shown.data());
     Inspector_region::end_steady();
     ImGui::BeginChild("##received", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);

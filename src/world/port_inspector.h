@@ -48,9 +48,11 @@ void replaced_line(int pin_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
-// A line of `text` with a small button at its right end, or below it when both do not fit the
-// width; the text wraps. True when the button was pressed.
-bool text_and_button(const char* text, const char* button);
+// A line of `text` with a small button after it, or below it when both do not fit the width; the
+// text wraps. True when the button was pressed. Beside a text whose numbers change, the button
+// stands at the right edge, so that it stays put as they grow.
+enum class Button_place { after_text, right_edge };
+bool text_and_button(const char* text, const char* button, Button_place place = Button_place::after_text);
 // A line in the colour of refusals and errors, wrapped; a refusal says that nothing changed.
 void error_line(const char* text);
 using Refusal_line = std::array<char, sizeof(Network::Message) + 24>;

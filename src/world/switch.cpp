@@ -95,7 +95,8 @@ void Switch::inspect() {
     std::array<char, 64> size;
     std::snprintf(size.data(), size.size(), "Address table: %zu of %zu entries", addresses.size(now),
                   Datalink::Address_table::capacity);
-    if (Port_inspector::text_and_button(size.data(), "Forget all")) forget_all();
+    if (Port_inspector::text_and_button(size.data(), "Forget all", Port_inspector::Button_place::right_edge))
+        forget_all();
     // Columns as wide as their headers and contents, so that no header is cut short.
     if (ImGui::BeginTable("##addresses", 3,
                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
