@@ -174,7 +174,7 @@ struct Follow {
     bool following = false; // still at its first-use place and size
     bool placed = false;    // placed in the last frame: its rect is taken as ImGui made it
     ImRect area;            // the work area it was last placed for
-    ImRect rect;            // where it stood once placed
+    ImRect rect;            // where it stood once placed, from the main viewport's corner
 };
 
 // Under consecutive keys: the flags, then the area's corners and the rect's.
@@ -235,7 +235,10 @@ bool free_to_follow(const ImGuiWindow& window) {
 // goes to its place once the work area is large enough again.
 bool follows(ImGuiWindow& window, const ImRect& first_use, bool repaired) {
     Follow f = load(window);
-    const ImRect now(window.Pos, window.Pos + window.SizeFull), area = main_work_area();
+    // From the main viewport's corner: with multi-viewports, ImGui carries the windows along when
+    // the main window moves on the screen, as it does when maximised.
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const ImRect now(window.Pos - origin, window.Pos - origin + window.SizeFull), area = main_work_area();
     const bool waited = f.area.GetWidth() <= 0.0f;
     if (!f.known) {
         f = {true, at_first_use_when_seen(window, first_use), false, ImRect(), now};
