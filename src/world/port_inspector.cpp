@@ -484,9 +484,11 @@ void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::
     if (!state) return;
     const std::uint64_t now = World::tick_count();
     ImGui::TextWrapped("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
-    // Entries come and go as the world ticks: the table keeps its height, empty or full.
+    // Entries come and go as the world ticks: the table keeps its height, empty or full. Columns
+    // as wide as their headers and contents, so that no header is cut short.
     if (ImGui::BeginTable("##arp", 3,
-                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                              ImGuiTableFlags_SizingFixedFit,
                           ImVec2(0.0f, Inspector_region::table_height(arp_rows)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("Address");
