@@ -3,6 +3,7 @@
 // end, then the inspector.
 #include "OSI/network/arp_cache.h"
 #include "world/computer.h"
+#include "world/router.h"
 #include "world/world.h"
 
 #include "gui_harness.h"
@@ -36,15 +37,17 @@ bool has(const std::string& text, const std::string& part) {
 //-----------------------------------------------------------------------------
 // Controls that stay still
 //-----------------------------------------------------------------------------
-// A (ports 2, 3) and B (port 5) on a TP4, in 10.0.0.0/24; A inspected, in a scratch directory for
-// its captures.
+// A (ports 2, 3) and B on a TP4 in 10.0.0.0/24, A and router R on another in 10.0.1.0/24; A
+// inspected, in a scratch directory for its captures.
 
 namespace {
 struct StillInspector : testing::Test {
     Harness::Scratch_dir dir{Harness::Scratch_dir::enter};
-    Harness::Gui gui{[] { World::draw_gui(); }, Harness::Network::tall_display};
+    // Taller than the network helper's: A's two ports with their addresses fit in view.
+    Harness::Gui gui{[] { World::draw_gui(); }, ImVec2(1280, 3600)};
     Harness::Network net{gui};
     std::shared_ptr<Computer> a, b;
+    std::shared_ptr<Router> r;
 
     struct Control {
         std::string label;
@@ -59,10 +62,14 @@ struct StillInspector : testing::Test {
         testing::internal::CaptureStdout();
         a = net.computer(2);
         b = net.computer(1);
+        r = net.router(2);
         net.cable(a->port_ids()[0], b->port_ids()[0]);
+        net.cable(a->port_ids()[1], r->port_ids()[0]);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(net.set_address(*b, "10.0.0.2/24"));
+        ASSERT_TRUE(net.set_address(*r, "10.0.1.254/24"));
         ASSERT_TRUE(net.set_address(*a, "10.0.0.1/24"));
+        ASSERT_TRUE(net.set_address(*a, "10.0.1.1/24", 1));
         gui.frames(3); // what a list holds shows in its size a frame later
         before = controls();
         ASSERT_GT(before.size(), 20u);
@@ -98,6 +105,19 @@ TEST_F(StillInspector, ArpEntriesComeAndGoAndNothingMoves) {
     gui.frames(2);
     before = controls(); // the ping's own lines are in
     run_expecting_still(20'000, 250, "while the ping runs");
+    ASSERT_TRUE(has(gui.frame_text(), "ARP cache: 1 of 256 entries"));
+    run_expecting_still(long(Network::Arp_cache::lifetime), 20'000, "while the entry ages");
+    ASSERT_TRUE(has(gui.frame_text(), "ARP cache: 0 of 256 entries"));
+}
+
+// The router's ARP table stands above its port's capture.
+TEST_F(StillInspector, ARoutersArpEntriesComeAndGoAndNothingMoves) {
+    ASSERT_TRUE(net.ping(*a, "10.0.1.254"));
+    net.inspect(*r);
+    gui.frames(3);
+    before = controls();
+    ASSERT_TRUE(gui.find("Capture", "Inspect Node"));
+    run_expecting_still(20'000, 250, "while the router answers");
     ASSERT_TRUE(has(gui.frame_text(), "ARP cache: 1 of 256 entries"));
     run_expecting_still(long(Network::Arp_cache::lifetime), 20'000, "while the entry ages");
     ASSERT_TRUE(has(gui.frame_text(), "ARP cache: 0 of 256 entries"));
