@@ -381,6 +381,15 @@ TEST(NetworkFile, EachKindOfBadFileIsRefusedWholeSayingWhereAndTheWorldStaysAsIt
          "bad.netsandbox:3: \"title\" must be one line, without control characters"},
         {"deep nesting", "{\"netsandbox\": 1, \"nodes\": " + std::string(100000, '['),
          "bad.netsandbox:1: nested deeper than 32 levels"},
+        {"too many values",
+         "{\"nodes\": [" +
+             [] {
+                 std::string zeros;
+                 for (int i = 0; i < 2'000'001; ++i) zeros += "0,";
+                 return zeros;
+             }() +
+             "0]}",
+         "bad.netsandbox:1: more than 2000000 values"},
         {"a huge file", std::string(Network_file::max_bytes + 1, ' '),
          "bad.netsandbox: is larger than 16 MiB: not a network this program opens"},
     };
