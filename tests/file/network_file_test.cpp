@@ -500,7 +500,10 @@ TEST(NetworkFile, NewEmptiesTheWorldAndIdsStartAgainFromOne) {
     ASSERT_TRUE(open(every_key));
     World::set_inspect_node(1);
     World::step();
+    World::add_link(7, 4); // pin 2 left unlinked, its link replaced
+    ASSERT_TRUE(World::replaced_link(2));
     Network_file::new_world();
+    EXPECT_FALSE(World::replaced_link(2));
     EXPECT_TRUE(World::Internal::keys().empty());
     EXPECT_TRUE(World::Internal::links().empty());
     EXPECT_EQ(World::Internal::inspected_node(), nullptr);
