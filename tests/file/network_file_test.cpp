@@ -51,6 +51,23 @@ const std::string every_key = R"({
 }
 )";
 
+// The format's own example, without the keys it leaves out.
+const std::string core = R"({
+  "netsandbox": 1,
+  "nodes": [
+    {"id": 1, "kind": "computer", "name": "A", "at": [40, 60],
+     "ports": [{"id": 2, "ipv4": "10.0.1.2/24"}], "gateway": "10.0.1.1"},
+    {"id": 3, "kind": "tp4", "at": [240, 60], "ports": [4, 5]},
+    {"id": 6, "kind": "switch", "name": "Switch", "at": [440, 60], "ports": [{"id": 7}, {"id": 8}]},
+    {"id": 9, "kind": "router", "name": "R", "at": [640, 60],
+     "ports": [{"id": 10, "ipv4": "10.0.1.1/24"}, {"id": 11, "ipv4": "10.0.2.1/24"}],
+     "routes": [{"destination": "10.0.3.0/24", "next_hop": "10.0.2.2"}]},
+    {"id": 12, "kind": "test cable", "at": [40, 260], "ports": [13]}
+  ],
+  "links": [[2, 4], [7, 5]]
+}
+)";
+
 std::string captured(const std::function<void()>& body) {
     testing::internal::CaptureStdout();
     body();
@@ -161,6 +178,14 @@ TEST(NetworkFile, EveryKeyComesBackByteForByteAndInTheWorld) {
               std::string("10.0.2.2"));
     EXPECT_TRUE(r.capture_section(10)->default_file_name());
     EXPECT_EQ(dynamic_cast<Switch&>(*node_at(6)).node_name().text(), "Switch");
+}
+
+TEST(NetworkFile, TheCoreOfTheFormatComesBackByteForByteAndInTheWorld) {
+    const Network_file::Outcome opened = open(core);
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_EQ(Network_file::to_text(), core);
+    expect_world_as_in(core);
+    EXPECT_EQ(Network_file::title(), "");
 }
 
 TEST(NetworkFile, EveryExampleComesBackByteForByteAndInTheWorld) {
@@ -356,6 +381,15 @@ TEST(NetworkFile, EachKindOfBadFileIsRefusedWholeSayingWhereAndTheWorldStaysAsIt
          "bad.netsandbox:3: \"title\" must be one line, without control characters"},
         {"deep nesting", "{\"netsandbox\": 1, \"nodes\": " + std::string(100000, '['),
          "bad.netsandbox:1: nested deeper than 32 levels"},
+        {"too many values",
+         "{\"nodes\": [" +
+             [] {
+                 std::string zeros;
+                 for (int i = 0; i < 2'000'001; ++i) zeros += "0,";
+                 return zeros;
+             }() +
+             "0]}",
+         "bad.netsandbox:1: more than 2000000 values"},
         {"a huge file", std::string(Network_file::max_bytes + 1, ' '),
          "bad.netsandbox: is larger than 16 MiB: not a network this program opens"},
     };
@@ -466,7 +500,10 @@ TEST(NetworkFile, NewEmptiesTheWorldAndIdsStartAgainFromOne) {
     ASSERT_TRUE(open(every_key));
     World::set_inspect_node(1);
     World::step();
+    World::add_link(7, 4); // pin 2 left unlinked, its link replaced
+    ASSERT_TRUE(World::replaced_link(2));
     Network_file::new_world();
+    EXPECT_FALSE(World::replaced_link(2));
     EXPECT_TRUE(World::Internal::keys().empty());
     EXPECT_TRUE(World::Internal::links().empty());
     EXPECT_EQ(World::Internal::inspected_node(), nullptr);
