@@ -134,6 +134,34 @@ std::size_t members_of(const json& tree) {
     return members;
 }
 
+// The parser's message quotes the bytes it read last, which may be no text: each byte that is no
+// printable ASCII and no part of a UTF-8 character is written as \xNN.
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = b < 0x80                ? 1
+                             : b >= 0xC2 && b < 0xE0 ? 2
+                             : b >= 0xE0 && b < 0xF0 ? 3
+                             : b >= 0xF0 && b < 0xF5 ? 4
+                                                     : 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0 || (length == 1 && (b < 0x20 || b == 0x7F))) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+            ++i;
+            continue;
+        }
+        out.append(bytes.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
 class Checker final : public Watcher {
 public:
     Checker(std::string_view t_text, const char* const* t_read) : text(t_text), read(t_read) {}
@@ -163,7 +191,8 @@ public:
         // the line is told apart, the rest says what was wrong.
         std::string what = e.what();
         if (const auto colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
-        failure = {Json_text::line_at(text, position == 0 ? 0 : position - 1), "not JSON: " + what};
+        failure = {Json_text::line_at(text, position == 0 ? 0 : position - 1),
+                   "not JSON: " + printable(what)};
         return false;
     }
 
