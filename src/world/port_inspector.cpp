@@ -15,6 +15,7 @@
 #include "OSI/datalink/station.h"
 #include "OSI/network/host.h"
 #include "world/node_name.h"
+#include "world/pace_text.h"
 #include "world/port_owner.h"
 #include "world/world.h"
 
@@ -407,6 +408,9 @@ void Network_section::draw_counts(const Network::Host& host, const Datalink::Int
     ImGui::TextWrapped("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
                        (unsigned long long)c.dropped, (unsigned long long)c.unresolved,
                        state->waiting.waiting());
+    const std::uint64_t now = World::tick_count();
+    if (const auto by = state->waiting.settled_by(); by && *by > now)
+        Pace_text::draw_long_wait("ARP", *by - now);
 }
 
 void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::Interface& port) {

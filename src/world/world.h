@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Node;
 class Cable;
@@ -81,6 +82,12 @@ bool take_step_request();
 // "Fast forward" in "Add Nodes": while it is checked and the speed is above 0, the frame loop runs
 // ticks back to back for a few milliseconds a pass instead of pacing them.
 bool fast_forward();
+// The rate beside it, in ticks per second of wall-clock time; none at the slider's top (and at
+// first): as fast as it can.
+std::optional<double> fast_forward_rate();
+// Ticks per second of wall-clock time over the last whole second that frames were drawn in, as
+// "Add Nodes" shows it beside the tick count; 0 until a second has passed.
+double ticks_per_second();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();
