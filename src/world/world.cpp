@@ -566,4 +566,10 @@ int key_of_node(int node_id) {
 void set_simulation_speed(float speed) {
     Lookup_table::simulation_speed = speed;
 }
+
+void set_ticks_per_second(double rate) {
+    Lookup_table::ticks_per_second = rate;
+    Lookup_table::rate_since = std::chrono::steady_clock::now();
+    Lookup_table::ticks_at_rate_since = Lookup_table::ticks;
+}
 } // namespace World::Internal
