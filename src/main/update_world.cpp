@@ -4,12 +4,12 @@
 // [SECTION] The paced clock
 // [SECTION] Ticks back to back
 // [SECTION] Fast forward
+// [SECTION] The ticks of a pass of the frame loop
 
 #include "main/update_world.h"
 
 #include "world/world.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <ostream>
