@@ -78,13 +78,15 @@ wait_lines() {
 }
 
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
-# its port's "IPv4 address", then "Gateway", which must lie in the port's subnet: set second, below
-# the port's counts and ARP cache, which come in between once the port has an address. Two
-# notches above its bottom (its TCP connections below): the ping's field, "Ping", "Trace route" and
-# the lines' "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
+# its port's "IPv4 address", then, two notches further, "Gateway", which must lie in the port's
+# subnet: set second, below the port's counts and ARP cache, which come in between once the port
+# has an address. Two notches above its bottom (its TCP connections below): the ping's field,
+# "Ping", "Trace route" and the lines' "Copy", which the heading "Trace route, the last lines:"
+# puts further right. The router's
 # inspector fits: the second port's field first, as the first's counts would push it down.
 ipv4_field="80 447"
-gateway_field="80 551"
+ipv4_field_further="80 317" # two notches further down
+gateway_field="80 516"
 router_second_field="80 464"
 router_first_field="80 380"
 ping_field="180 325"
@@ -98,9 +100,10 @@ rate_slider="290 215" # beside the checkbox
 inspect 0
 scroll_inspector 4
 type_into 10.0.1.2/24 $ipv4_field
+scroll_inspector 2
 type_into 10.0.1.1 $gateway_field
 inspect $b_down
-type_into 10.0.2.2/24 $ipv4_field
+type_into 10.0.2.2/24 $ipv4_field_further
 type_into 10.0.2.1 $gateway_field
 inspect $router_down
 type_into 10.0.2.1/24 $router_second_field
@@ -137,16 +140,7 @@ click_waiting $fast_forward_box
 ticks_from=$(step_count)
 since=$(date +%s.%N)
 click_waiting $ping_button
-# The ping's ARP brings the port's cache rows back above the ping (they expired in the moments of
-# fast forward before): the inspector, scrolled to its end and back again each time, keeps "Copy"
-# in place.
-for tries in $(seq 40); do
-  scroll_inspector 3
-  scroll_inspector -2
-  click_waiting $copy_ping_button
-  copied_lines=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-  grep -qE '^4 sent, ' <<<"$copied_lines" && break
-done
+wait_lines $copy_ping_button '^4 sent, '
 seconds=$(awk -v a="$since" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 ticks=$(($(step_count) - ticks_from))
 click_waiting $fast_forward_box
@@ -155,7 +149,7 @@ avg=$(sed -nE 's#^4 sent, 4 received, 0% loss, min/avg/max [0-9]+/([0-9]+)/[0-9]
 read -r says reached <<<"$(awk -v t=$((4 * avg)) -v n="$ticks" -v s="$seconds" -v r=$rate \
   'BEGIN { printf "%.2f %.0f", t / r, n / s }')"
 echo "the ping at $rate ticks/s: $((4 * avg)) ticks of round trips, $says s at that rate; seen done" \
-  "after $seconds s (\"Copy\" pressed $tries times); $ticks ticks ran, $reached ticks/s"
+  "after $seconds s, the clicks on \"Copy\" included; $ticks ticks ran, $reached ticks/s"
 awk -v s="$seconds" -v says="$says" 'BEGIN { exit !(s >= 0.9 * says && s <= 2 * says + 5) }' \
   || fail "the ping at $rate ticks/s took $seconds s, its ticks $says s at that rate"
 awk -v n="$reached" -v r=$rate 'BEGIN { exit !(n <= 1.05 * r) }' || fail "$reached ticks/s at a rate of $rate"
