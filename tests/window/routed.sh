@@ -42,13 +42,11 @@ drag $output_pin_x $((router_pin_y + 17)) $tp4_left $((rj45_first_y + b_down))  
 drag $output_pin_x $((output_pin_y + b_down)) $((tp4_left + tp4_width)) $((rj45_second_y + b_down)) # B into pin 2
 
 inspect() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 below A's
-# The mouse wheel over "Inspect Node", $1 notches down (negative: up).
+# The mouse wheel over "Inspect Node", $1 notches down.
 scroll_inspector() {
   point 200 500
   settle
-  local button=5 n=$1
-  [ "$n" -ge 0 ] || { button=4; n=$((-n)); }
-  for _ in $(seq "$n"); do xdotool click $button; done
+  for _ in $(seq "$1"); do xdotool click 5; done
   settle
 }
 # Types $1 into the field at ($2,$3) and presses Return.
@@ -80,20 +78,19 @@ wait_lines() {
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
 # its port's "IPv4 address", then, two notches further, "Gateway", which must lie in the port's
 # subnet: set second, below the port's counts and ARP cache, which come in between once the port
-# has an address. Two notches above its bottom (its TCP connections below): the ping's field,
-# "Ping", "Trace route" and the lines' "Copy", which the heading "Trace route, the last lines:"
-# puts further right. The router's
+# has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
+# "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
 # inspector fits: the second port's field first, as the first's counts would push it down.
 ipv4_field="80 447"
 ipv4_field_further="80 317" # two notches further down
 gateway_field="80 516"
 router_second_field="80 464"
 router_first_field="80 380"
-ping_field="180 325"
-ping_button="274 325"
-trace_button="343 325"
-copy_ping_button="193 344"
-copy_trace_button="242 344" # after "Trace route, the last lines:"
+ping_field="180 303"
+ping_button="274 303"
+trace_button="343 303"
+copy_ping_button="193 322"
+copy_trace_button="242 322" # after "Trace route, the last lines:"
 fast_forward_box="73 215"
 rate_slider="290 215" # beside the checkbox
 
@@ -110,7 +107,6 @@ type_into 10.0.2.1/24 $router_second_field
 type_into 10.0.1.1/24 $router_first_field
 inspect 0
 scroll_inspector 30
-scroll_inspector -2
 click $ping_field
 xdotool type --delay 20 10.0.2.2
 settle
