@@ -324,6 +324,10 @@ void release_world() {
     } // every node released here: running captures close their files
     T::nodes_arena.release();
     T::ticks = 0;
+    // The rate reached is measured afresh from the new world's first tick.
+    T::ticks_per_second = 0.0;
+    T::rate_since = {};
+    T::ticks_at_rate_since = 0;
     T::step_requests = 0;
     ++T::links_version;
     T::places.clear();

@@ -334,3 +334,17 @@ TEST(FastForward, RateBesideTheCheckboxAsFastAsItCanAtItsTop) {
         EXPECT_NE(gui.frame_text().find(c.shown), std::string::npos) << c.typed;
     }
 }
+
+// A new world counts its ticks from 0, and the rate it reaches from its own first tick.
+TEST(FastForward, TheRateReachedStartsAfreshWithANewWorld) {
+    Harness::Gui gui([] { World::draw_gui(); });
+    gui.frames(2);
+    for (int i = 0; i < 5000; ++i) World::step();
+    World::Internal::set_ticks_per_second(52'000.0);
+    EXPECT_NE(gui.frame_text().find("Tick 5,000 \u00B7 52,000 ticks/s"), std::string::npos);
+    World::replace({});
+    EXPECT_EQ(World::ticks_per_second(), 0.0);
+    const std::string text = gui.frame_text();
+    EXPECT_NE(text.find("Tick 0"), std::string::npos);
+    EXPECT_EQ(text.find("Tick 0 \u00B7"), std::string::npos) << "no rate until one is measured";
+}
