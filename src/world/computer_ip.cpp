@@ -133,6 +133,7 @@ void Computer_ip::set_gateway() {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
         gateway_field.fill('\0');
+        World::note_change();
         return;
     }
     const auto a = Network::parse_address(typed);
@@ -142,6 +143,7 @@ void Computer_ip::set_gateway() {
         return;
     }
     std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*a).data());
+    World::note_change();
 }
 
 void Computer_ip::inspect_gateway() {

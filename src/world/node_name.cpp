@@ -1,4 +1,5 @@
 #include "world/node_name.h"
+#include "world/world.h"
 
 #include "imgui.h"
 
@@ -66,7 +67,8 @@ void Node_name::draw_field() {
     ImGui::InputText("Name", field.data(), field.size());
     // Return leaves the field too; so does Escape, which has put the name back into it.
     if (ImGui::IsItemDeactivatedAfterEdit()) {
-        rename(field.data());
+        const std::string before = name;
+        if (rename(field.data()) && name != before) World::note_change();
         put(field, name); // a refused name: the field shows the name again
     }
     editing = ImGui::IsItemActive();

@@ -333,7 +333,7 @@ void Capture_section::draw(Datalink::Interface& port) {
         ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Capture").x;
     ImGui::SetNextItemWidth(-checkbox - style.ItemSpacing.x);
     ImGui::BeginDisabled(on); // the name of a running capture is the file it writes
-    ImGui::InputText("##capture file", file_field.data(), file_field.size());
+    if (ImGui::InputText("##capture file", file_field.data(), file_field.size())) World::note_change();
     ImGui::EndDisabled();
     ImGui::SameLine();
     bool checked = on;
@@ -440,6 +440,7 @@ void Network_section::set(Network::Host& host, Datalink::Interface& port) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         host.set_address(port, std::nullopt);
         field.fill('\0');
+        World::note_change();
         return;
     }
     const Network::Typed_port_address a = Network::read_port_address(typed);
@@ -450,6 +451,7 @@ void Network_section::set(Network::Host& host, Datalink::Interface& port) {
         return;
     }
     std::snprintf(field.data(), field.size(), "%s", Network::to_text(a.address).data());
+    World::note_change();
 }
 
 } // namespace Port_inspector

@@ -67,8 +67,10 @@ float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
+int fits_due = 0; // frames left in which the node editor pans to show every node
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
+std::uint64_t changes = 0; // edits so far, as World::change_count() tells them
 
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
@@ -93,6 +95,7 @@ int id = 0; // the identifier counter; the last value issued
 int World::generate_id() {
     assert(id < INT_MAX && "The identifier space is exhausted");
     ++id;
+    ++Lookup_table::changes; // every id names a new node or port
     std::cout << "id: " << id << std::endl;
     return id;
 }
@@ -148,6 +151,7 @@ void World::add_link(int computer_port, int cable_port) {
     }
     links_into.emplace(cable_port, computer_port);
     ++Lookup_table::links_version;
+    ++Lookup_table::changes;
 }
 
 //-----------------------------------------------------------------------------
@@ -217,6 +221,14 @@ void Lookup_table::step_nodes() {
 
 void World::step() {
     Lookup_table::step_nodes();
+}
+
+std::uint64_t World::change_count() {
+    return Lookup_table::changes;
+}
+
+void World::note_change() {
+    ++Lookup_table::changes;
 }
 
 std::uint64_t World::tick_count() {
@@ -398,11 +410,21 @@ void show_hovered_node() {
 }
 } // namespace
 
+// Twice: nodes out of view in the first frame have not been measured yet, and the second fits
+// them by their sizes.
+void World::show_all_nodes() {
+    Lookup_table::fits_due = 2;
+}
+
 void draw_nodes() {
     Window_layout::place(Window_layout::Window::world_view);
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
+    if (Lookup_table::fits_due > 0) {
+        ImNodes::PanToFit();
+        --Lookup_table::fits_due;
+    }
     ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft, nullptr, nullptr);
     Lookup_table::draw_links();
     ImNodes::EndNodeEditor();
@@ -412,6 +434,7 @@ void draw_nodes() {
     int start_attr = 0, end_attr = 0;
     if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0)
         World::add_link(start_attr, end_attr);
+    if (ImNodes::IsNodeMoved(nullptr)) World::note_change(); // a saved network keeps where nodes stand
     show_hovered_node();
 }
 

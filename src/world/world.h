@@ -71,6 +71,12 @@ Name_text port_name(int port_id);
 // Calls f for every port of every node that has a name (computers, switches, routers), ascending by port id.
 void for_each_port(const std::function<void(const Port_owner& owner, const Datalink::Interface& port)>& f);
 
+// Unsaved changes: a count that moves with every edit a saved network keeps (a node or port
+// issued, a link, a node dropped at a new place, a name, an address, a gateway, a route, a
+// capture's file name) and never with a tick. Whoever saves remembers the count it saved at.
+std::uint64_t change_count();
+void note_change(); // for edits made outside this unit, once each is taken
+
 // The tick entry: steps every node once, in ascending key order.
 void step();
 std::uint64_t tick_count(); // ticks begun so far
@@ -81,6 +87,10 @@ bool take_step_request();
 // "Fast forward" in "Add Nodes": while it is checked and the speed is above 0, the frame loop runs
 // ticks back to back for a few milliseconds a pass instead of pacing them.
 bool fast_forward();
+
+// The node editor pans, in the next frames it draws, so that the network is in view: centred when
+// it fits, its top-left corner in view otherwise. For a network just opened.
+void show_all_nodes();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();
