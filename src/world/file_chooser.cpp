@@ -158,7 +158,8 @@ bool File_chooser::draw() {
         opening = false;
     }
     const float font = ImGui::GetFontSize();
-    ImGui::SetNextWindowSize(ImVec2(width_em * font, 0.0f), ImGuiCond_Appearing);
+    // Its height fits what it shows, a refusal line too.
+    ImGui::SetNextWindowSize(ImVec2(width_em * font, 0.0f), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_None)) {
         visible = false;
