@@ -1045,4 +1045,22 @@ int GetNodeDepth(int node_id) {
     return index >= 0 ? ctx.Nodes[index].Depth : -1;
 }
 
+void ForgetNodes() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Editor) && "ForgetNodes: call it outside the editor");
+    if (ctx.Drag == ImNodesDrag_Node || ctx.Drag == ImNodesDrag_Link) {
+        if (ImGui::GetCurrentContext() && GImGui->ActiveId == ctx.DragItem) ImGui::ClearActiveID();
+        ctx.Drag = ImNodesDrag_None;
+        ctx.DragItem = 0;
+    }
+    ctx.Nodes.clear_destruct();
+    ctx.NodeIndexById.Clear();
+    ctx.DepthOrder.clear();
+    ctx.SelectedNode = -1;
+    ctx.DragNode = ctx.DragPin = ctx.DragPinNode = -1;
+    ctx.HoveredNode = ctx.OwnerNode = ctx.HoveredPin = -1;
+    ctx.FrameNodes.clear();
+    ctx.ExpectedNode = -1;
+}
+
 } // namespace ImNodes

@@ -192,4 +192,7 @@ void SetPanning(ImVec2 panning);
 ImRect GetNodeScreenRect(int node_id);
 // Index of a node in the depth order, 0 at the back; -1 when unknown.
 int GetNodeDepth(int node_id);
+// Forgets every node (places, depth order, selection; a node or link drag under way ends), as
+// though none had ever been drawn. Outside BeginNodeEditor/EndNodeEditor.
+void ForgetNodes();
 } // namespace ImNodes

@@ -80,12 +80,6 @@ template<std::size_t N> void put(std::array<char, N>& field, std::string_view te
 }
 } // namespace
 
-File_chooser::File_chooser() {
-    std::error_code ec;
-    current = fs::current_path(ec);
-    if (ec) current = "/";
-}
-
 const char* File_chooser::title(Mode mode) {
     return mode == Mode::open ? "Open Network" : "Save Network As";
 }
@@ -99,6 +93,11 @@ void File_chooser::show(Mode t_mode, std::string_view name) {
     visible = opening = true;
     put(name_field, name);
     folder_refusal.clear();
+    if (current.empty()) { // the first time: the working directory
+        std::error_code ec;
+        current = fs::current_path(ec);
+        if (ec) current = "/";
+    }
     go_to(current); // what the folder holds now
 }
 

@@ -36,11 +36,8 @@ public:
     // extension or none.
     static std::filesystem::path with_extension(std::filesystem::path path);
 
-    // Starts in the working directory.
-    File_chooser();
-
-    // Shows the chooser from the next draw on, in the last folder it showed (kept for the run),
-    // with `name` in the name field.
+    // Shows the chooser from the next draw on, in the last folder it showed (kept for the run;
+    // the working directory the first time), with `name` in the name field.
     void show(Mode mode, std::string_view name = {});
     bool shown() const { return visible; }
     // Draws the chooser while it is shown. True in the frame in which the user chose a file:

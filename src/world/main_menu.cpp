@@ -9,9 +9,10 @@
 
 #include "world/main_menu.h"
 
+#include "file/examples.h"
+#include "file/network_file.h"
 #include "world/document.h"
 #include "world/file_chooser.h"
-#include "world/network_files.h"
 #include "world/world.h"
 
 #include "imgui.h"
@@ -37,7 +38,7 @@ struct State {
     bool choosing_to_save = false; // the chooser is up for Save As, not for Open
     Action pending = Action::none; // waits for the question's answer, or for the save it asked for
     std::size_t example = 0;       // the example Action::open_example opens
-    std::vector<Network_files::Example> examples;
+    std::vector<Examples::Example> examples;
     bool examples_listed = false;
 
     Popup popup = Popup::none;
@@ -49,9 +50,9 @@ struct State {
 };
 State state;
 
-const std::vector<Network_files::Example>& examples() {
+const std::vector<Examples::Example>& examples() {
     if (!state.examples_listed) {
-        state.examples = Network_files::examples();
+        state.examples = Examples::list();
         state.examples_listed = true;
     }
     return state.examples;
@@ -82,23 +83,20 @@ std::string proposed_name() {
     return name == "Untitled" ? "network.netsandbox" : name;
 }
 
-bool open_file(const std::string& file) {
-    const Network_files::Outcome outcome = Network_files::open(file);
-    if (!outcome.ok) {
-        show_message("Cannot open", outcome.message);
-        return false;
+void open_file(const std::string& file) {
+    if (const Network_file::Outcome outcome = Network_file::open(file); !outcome) {
+        show_message("Cannot open", outcome.error);
+        return;
     }
     Document::opened(file);
     World::show_all_nodes();
-    return true;
 }
 
 // Then goes on with what the save was asked for.
 void save_to(const std::string& file) {
-    const Network_files::Outcome outcome = Network_files::save(file);
-    if (!outcome.ok) {
+    if (const Network_file::Outcome outcome = Network_file::save(file); !outcome) {
         state.pending = Action::none;
-        show_message("Cannot save", outcome.message);
+        show_message("Cannot save", outcome.error);
         return;
     }
     Document::saved(file);
@@ -124,7 +122,7 @@ void go(Action action) {
     case Action::none:
         break;
     case Action::new_network:
-        Network_files::clear();
+        Network_file::new_world();
         Document::started_new();
         break;
     case Action::open:
@@ -132,13 +130,12 @@ void go(Action action) {
         state.chooser.show(File_chooser::Mode::open);
         break;
     case Action::open_example: {
-        const Network_files::Example& example = examples().at(state.example);
-        const Network_files::Outcome outcome = Network_files::open(example.path);
-        if (!outcome.ok) {
-            show_message("Cannot open", outcome.message);
+        const Examples::Example& example = examples().at(state.example);
+        if (const Network_file::Outcome outcome = Network_file::open(example.path); !outcome) {
+            show_message("Cannot open", outcome.error);
             break;
         }
-        Document::opened_copy(std::filesystem::path(example.path).filename().string());
+        Document::opened_copy(example.path.filename().string());
         World::show_all_nodes();
         break;
     }
@@ -258,7 +255,7 @@ void draw_examples() {
     if (!ImGui::BeginMenu("Open Example")) return;
     if (examples().empty()) ImGui::TextDisabled("No examples installed");
     for (std::size_t i = 0; i < examples().size(); ++i) {
-        const Network_files::Example& example = examples()[i];
+        const Examples::Example& example = examples()[i];
         ImGui::PushID(int(i));
         if (ImGui::MenuItem(example.title.c_str())) {
             state.example = i;
@@ -319,12 +316,12 @@ bool Main_menu::quit_confirmed() {
 }
 
 void Main_menu::open_at_start(const std::string& file) {
-    const Network_files::Outcome outcome = Network_files::open(file);
-    if (outcome.ok) {
+    const Network_file::Outcome outcome = Network_file::open(file);
+    if (outcome) {
         Document::opened(file);
         World::show_all_nodes();
         return;
     }
-    std::cerr << outcome.message << std::endl;
-    show_message("Cannot open", outcome.message);
+    std::cerr << outcome.error << std::endl;
+    show_message("Cannot open", outcome.error);
 }

@@ -6,6 +6,7 @@
 // [SECTION] Entering nodes, ports and links
 // [SECTION] Inspection
 // [SECTION] Ticks
+// [SECTION] Replacing the world
 // [SECTION] Signals
 // [SECTION] Names
 // [SECTION] Windows
@@ -20,6 +21,7 @@
 #include "cables/cables.h"
 #include "cables/testcable.h"
 #include "gui/imnodes.h"
+#include "gui/imnodes_internal.h"
 #include "world/cable.h"
 #include "world/computer.h"
 #include "world/node.h"
@@ -37,6 +39,7 @@
 #include <iostream>
 #include <map>
 #include <memory_resource>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -79,7 +82,13 @@ std::vector<int> node_keys;
 std::vector<const Cable*> link_cables;
 std::uint64_t link_cables_version = ~std::uint64_t(0);
 
+// The places nodes were entered with (World::replace), node id -> place, handed to the node
+// editor before it next draws; they answer node_place for nodes the editor has not seen.
+std::unordered_map<int, World::Place> places;
+bool places_pending = false; // the editor has yet to forget the old world's nodes and take `places`
+
 void step_nodes();
+void take_places();
 void draw_nodes();
 void draw_links();
 } // namespace Lookup_table
@@ -252,6 +261,78 @@ bool World::take_step_request() {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Replacing the world
+//-----------------------------------------------------------------------------
+
+namespace {
+// Releases every node, port and link; the table is emptied before the nodes go, so that nothing
+// a node does on its way out finds half a world.
+void release_world() {
+    namespace T = Lookup_table;
+    T::inspected_node.reset();
+    T::link_cables.clear();
+    T::link_cables_version = ~std::uint64_t(0);
+    T::node_list = {};
+    T::node_keys.clear();
+    T::links.clear();
+    T::links_into.clear();
+    {
+        std::pmr::map<int, T::Entry> old(std::move(T::nodes_table), &T::nodes_arena);
+        T::nodes_table.clear();
+    } // every node released here: running captures close their files
+    T::nodes_arena.release();
+    T::ticks = 0;
+    T::step_requests = 0;
+    ++T::links_version;
+    T::places.clear();
+    T::places_pending = true;
+}
+} // namespace
+
+void World::replace(Replacement r) {
+    namespace T = Lookup_table;
+    release_world();
+    for (Placed_node& n : r.nodes) {
+        assert(n.key > 0 && n.key <= r.last_id && n.node);
+        const std::weak_ptr<Node> owner = n.node;
+        const bool entered = T::nodes_table.emplace(n.key, std::move(n.node)).second;
+        assert(entered && "Two entries under one key");
+        for (const int port : n.ports) {
+            assert(port > 0 && port <= r.last_id);
+            const bool port_entered = T::nodes_table.emplace(port, owner).second;
+            assert(port_entered && "Two entries under one key");
+        }
+        T::places[n.node_id] = Place{n.x, n.y};
+    }
+    for (const auto& [output_pin, input_pin] : r.links) add_link(output_pin, input_pin);
+    ++T::links_version;
+    id = r.last_id;
+    // One write for all: a large network has hundreds of thousands of ids.
+    std::string lines;
+    for (const auto& entry : T::nodes_table) lines += "id: " + std::to_string(entry.first) + '\n';
+    std::cout << lines << std::flush;
+}
+
+World::Place World::node_place(int node_id) {
+    if (!Lookup_table::places_pending && ImNodes::GetCurrentContext() &&
+        ImNodes::GetNodeDepth(node_id) >= 0) {
+        const ImVec2 at = ImNodes::GetNodeGridSpacePos(node_id);
+        return {at.x, at.y};
+    }
+    const auto it = Lookup_table::places.find(node_id);
+    return it == Lookup_table::places.end() ? Place{} : it->second;
+}
+
+void World::for_each_node(const std::function<void(int key, Node& node)>& f) {
+    for (const auto& [key, entry] : Lookup_table::nodes_table)
+        if (const auto* node = std::get_if<std::shared_ptr<Node>>(&entry)) f(key, **node);
+}
+
+void World::for_each_link(const std::function<void(int output_pin, int input_pin)>& f) {
+    for (const auto& [output_pin, input_pin] : Lookup_table::links) f(output_pin, input_pin);
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
 
@@ -325,6 +406,15 @@ void World::for_each_port(const std::function<void(const Port_owner&, const Data
 //-----------------------------------------------------------------------------
 // [SECTION] Windows
 //-----------------------------------------------------------------------------
+
+// Before the editor begins: the editor forgets the old world's nodes, one of which may have a new
+// node's id, and takes the new world's places.
+void Lookup_table::take_places() {
+    if (!places_pending) return;
+    ImNodes::ForgetNodes();
+    for (const auto& [node_id, at] : places) ImNodes::SetNodeGridSpacePos(node_id, ImVec2(at.x, at.y));
+    places_pending = false;
+}
 
 void Lookup_table::draw_nodes() {
     for_each_node([](int key, Node& node) {
@@ -419,6 +509,7 @@ void World::show_all_nodes() {
 void draw_nodes() {
     Window_layout::place(Window_layout::Window::world_view);
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
+    Lookup_table::take_places();
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
     if (Lookup_table::fits_due > 0) {

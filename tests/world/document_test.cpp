@@ -34,9 +34,9 @@ struct Changes : testing::Test {
         ImNodes::SetNodeGridSpacePos(3, ImVec2(0, 300));
         ImNodes::SetNodeGridSpacePos(5, ImVec2(300, 0));
         gui.frames(2);
+        testing::internal::GetCapturedStdout();
         Document::started_new();
     }
-    void TearDown() override { testing::internal::GetCapturedStdout(); }
 
     // The screen point of a node's title bar.
     ImVec2 title_of(int node_id) const {
