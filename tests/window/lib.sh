@@ -12,9 +12,12 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 
-# The layout every coordinate below refers to; the real window may be scaled by the DPI.
+# The layout every coordinate below refers to; the real window may be scaled by the DPI. The main
+# menu bar runs across its top, menu_bar high: layout coordinates are measured from the bar's
+# bottom edge, where the world's windows begin (point_at and click_at take them from the top).
 base_width=1280
 base_height=720
+menu_bar=19
 title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
 
 # Which Dear ImGui the program was built with (CMake says): the docking branch gives windows
@@ -146,8 +149,9 @@ find_origin() {
 # width, height, machine and title.
 app_windows() { wmctrl -l -p -G | awk -v pid="$app_pid" '$3 == pid'; }
 
-# Layout coordinates (in the 1280x720 base) to window pixels.
+# Layout coordinates (in the 1280x720 base) to window pixels: px for x and for lengths, py for y.
 px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+py() { awk -v v="$1" -v b="$menu_bar" -v s="$scale" 'BEGIN { printf "%d", (v + b) * s + 0.5 }'; }
 
 # Gives ImGui a few frames to see the pointer move before a button changes.
 settle() {
@@ -160,12 +164,21 @@ settle() {
 # motion refreshes, and an absolute XTest move makes none under Xvfb: the last pixel is a
 # relative move.
 point() {
+  point_at "$1" "$(awk -v v="$2" -v b="$menu_bar" 'BEGIN { print v + b }')"
+}
+point_at() { # ($1,$2) from the main window's top-left corner, the bar included
   xdotool mousemove --window "$window" -- $(($(px "$1") - 1)) "$(px "$2")"
   xdotool mousemove_relative 1 0
 }
 
 click() {
   point "$1" "$2"
+  settle
+  xdotool click 1
+  settle
+}
+click_at() {
+  point_at "$1" "$2"
   settle
   xdotool click 1
   settle
@@ -192,9 +205,9 @@ drag() {
 count_colour() {
   local shot=$1 x0 y0 w h
   x0=$(px "$2")
-  y0=$(px "$3")
+  y0=$(py "$3")
   w=$(($(px "$4") - x0))
-  h=$(($(px "$5") - y0))
+  h=$(($(py "$5") - y0))
   shift 5
   convert "$artifacts/$shot.png" -crop "${w}x$h+$x0+$y0" +repage -depth 8 txt:- |
     awk -v colours="$*" '
@@ -242,11 +255,43 @@ expect_steps_and_ids() {
   mv "$log.kept" "$log"
 }
 
+# The network's name while the window's title shows unsaved changes ("NAME* - ..."), else nothing.
+unsaved_name() { xdotool getwindowname "$window" | sed -n 's/^\(.*\)\* - .*$/\1/p'; }
+
+# Presses button $2 ("Save", "Discard" or "Cancel") of the question "Discard the changes to $1?".
+# It stands at the main window's centre, as wide as its text or its row of buttons, whichever is
+# wider; the font is 7 px a character, a button 8 px wider than its label, 8 px between them.
+answer_question() {
+  local text_w content_w left x
+  text_w=$(((${#1} + 24) * 7)) # "Discard the changes to " and "?" around the name
+  content_w=$((text_w > 159 ? text_w : 159))
+  left=$((640 - (content_w + 16) / 2))
+  case $2 in
+    Save) x=$((left + 26)) ;;
+    Discard) x=$((left + 80)) ;;
+    Cancel) x=$((left + 133)) ;;
+    *) fail "the question has no button \"$2\"" ;;
+  esac
+  point_at "$x" 378
+  settle
+  xdotool click 1 # no settling after it: the answer may end the program
+}
+
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
-# expects a clean exit.
+# expects a clean exit. With unsaved changes the program asks first: the changes are discarded.
 close_app() {
+  local name tries=0
+  name=$(unsaved_name)
   xdotool windowactivate --sync "$window"
   xdotool key alt+F4
+  while [ -n "$name" ] && ! app_gone; do
+    tries=$((tries + 1))
+    [ "$tries" -le 5 ] || fail "the program did not end on \"Discard\" after a close request"
+    settle
+    answer_question "$name" Discard
+    poll 2 app_gone && break
+    wmctrl -i -c "$window" 2>/dev/null || true # the close request may have been lost
+  done
   # On a loaded display the key can be lost before the window manager sees it (the program ticks
   # on, untouched): the request then goes to the window manager directly (_NET_CLOSE_WINDOW),
   # which asks the program the same way.
@@ -310,7 +355,7 @@ expect_ini() {
 }
 
 # The first-use places (src/world/window_layout.cpp): x, y, width, height as fractions of the
-# main window.
+# main window, all of them below the menu bar; those that reach the bottom give up its height.
 first_use_of() {
   case $1 in
     "Add Nodes") echo 0.01 0.01 0.31 0.35 ;;
@@ -325,9 +370,14 @@ first_use_of() {
 expect_first_use_of() {
   local x y w h
   read -r x y w h <<<"$(first_use_of "$1")"
-  expect_ini "$1" Pos "$(frac_w "$x")" "$(frac_h "$y")" 1
-  expect_ini "$1" Size "$(frac_w "$w")" "$(frac_h "$h")" 1
+  local height
+  height=$(frac_h "$h")
+  awk -v y="$y" -v h="$h" 'BEGIN { exit !(y + h >= 0.99) }' && height=$((height - $(px $menu_bar)))
+  expect_ini "$1" Pos "$(frac_w "$x")" "$(first_use_y "$y")" 1
+  expect_ini "$1" Size "$(frac_w "$w")" "$height" 1
 }
+# Window pixels from the main window's top of a first-use place's y, as a fraction.
+first_use_y() { echo $(($(frac_h "$1") + $(px $menu_bar))); }
 
 # A sound imgui.ini: text; every line empty, a section header or key=value (the docking data's
 # lines name their kind first); and for each world window a place and a size between a usable
