@@ -1,0 +1,86 @@
+// file_reading.cpp: reading a network file's tree, each refusal saying where.
+
+#include "file/file_reading.h"
+
+#include <algorithm>
+
+namespace File_reading {
+
+Cursor::Cursor(const nlohmann::json& t_value, Json_text::Path t_path, std::string t_subject)
+    : v(&t_value), where(std::move(t_path)), subject(std::move(t_subject)) {}
+
+Cursor Cursor::about(std::string t_subject) const {
+    return Cursor(*v, where, std::move(t_subject));
+}
+
+void Cursor::refuse(const std::string& why) const {
+    throw Refusal{where, subject.empty() ? why : subject + ": " + why};
+}
+
+std::string Cursor::label() const {
+    if (where.empty()) return "the file";
+    const std::string& last = where.back();
+    const bool index =
+        !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!index) return "\"" + last + "\"";
+    const std::string array = where.size() >= 2 ? "\"" + where[where.size() - 2] + "\" " : "";
+    return array + "element " + std::to_string(std::stoull(last) + 1);
+}
+
+Cursor Cursor::at(std::string_view key) const {
+    if (auto member = find(key)) return *member;
+    refuse("no \"" + std::string(key) + "\"");
+}
+
+std::optional<Cursor> Cursor::find(std::string_view key) const {
+    if (!v->is_object()) refuse(label() + " must be an object");
+    const auto it = v->find(key);
+    if (it == v->end()) return std::nullopt;
+    Json_text::Path path = where;
+    path.emplace_back(key);
+    return Cursor(*it, std::move(path), subject);
+}
+
+void Cursor::only_keys(std::initializer_list<std::string_view> known) const {
+    if (!v->is_object()) refuse(label() + " must be an object");
+    for (const auto& [key, value] : v->items())
+        if (std::find(known.begin(), known.end(), key) == known.end())
+            at(key).refuse("unknown key \"" + key + "\"");
+}
+
+std::size_t Cursor::size() const {
+    if (!v->is_array()) refuse(label() + " must be an array");
+    return v->size();
+}
+
+Cursor Cursor::element(std::size_t index) const {
+    Json_text::Path path = where;
+    path.push_back(std::to_string(index));
+    return Cursor((*v)[index], std::move(path), subject);
+}
+
+std::int64_t Cursor::integer(std::int64_t lowest, std::int64_t highest, std::string_view what) const {
+    const std::string range = " from " + std::to_string(lowest) + " to " + std::to_string(highest);
+    if (!v->is_number_integer()) refuse(std::string(what) + " must be a whole number" + range);
+    const bool fits = v->is_number_unsigned()
+                          ? v->get<std::uint64_t>() <= std::uint64_t(highest)
+                          : v->get<std::int64_t>() >= lowest && v->get<std::int64_t>() <= highest;
+    if (!fits) refuse(std::string(what) + " must be" + range + ", not " + v->dump());
+    return v->get<std::int64_t>();
+}
+
+const std::string& Cursor::text(std::string_view what) const {
+    if (!v->is_string()) refuse(std::string(what) + " must be a string");
+    return v->get_ref<const std::string&>();
+}
+
+const std::string& Cursor::line(std::size_t max_bytes, std::string_view what) const {
+    const std::string& s = text(what);
+    if (s.size() > max_bytes)
+        refuse(std::string(what) + " is longer than " + std::to_string(max_bytes) + " bytes");
+    if (std::any_of(s.begin(), s.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7f; }))
+        refuse(std::string(what) + " must be one line, without control characters");
+    return s;
+}
+
+} // namespace File_reading

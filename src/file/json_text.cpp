@@ -1,0 +1,221 @@
+// json_text.cpp: JSON text read with bounds, and the line a value stands on.
+//
+// Index of this file:
+// [SECTION] Reading positions
+// [SECTION] Bounds and duplicate keys
+// [SECTION] Finding a value's line
+
+#include "file/json_text.h"
+
+#include <algorithm>
+#include <iterator>
+#include <unordered_set>
+
+namespace {
+using json = nlohmann::json;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Reading positions
+//-----------------------------------------------------------------------------
+
+// A character iterator that tells how far the parser has read: the SAX events carry no
+// position, but each comes just after its token, so the bytes read so far place it.
+class Counting_iterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    Counting_iterator(const char* t_at, const char** t_read) : at(t_at), read(t_read) {}
+    reference operator*() const { return *at; }
+    Counting_iterator& operator++() {
+        *read = ++at;
+        return *this;
+    }
+    Counting_iterator operator++(int) {
+        Counting_iterator before = *this;
+        ++*this;
+        return before;
+    }
+    friend bool operator==(const Counting_iterator& a, const Counting_iterator& b) { return a.at == b.at; }
+
+private:
+    const char* at;
+    const char** read; // where the parser stands: the byte after the last one it took
+};
+
+// SAX handlers that only look: every event is accepted unless a handler says otherwise.
+class Watcher : public nlohmann::json_sax<json> {
+public:
+    bool null() override { return scalar(); }
+    bool boolean(bool) override { return scalar(); }
+    bool number_integer(number_integer_t) override { return scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return scalar(); }
+    bool string(string_t&) override { return scalar(); }
+    bool binary(binary_t&) override { return scalar(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+protected:
+    virtual bool scalar() = 0;
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Bounds and duplicate keys
+//-----------------------------------------------------------------------------
+
+class Checker final : public Watcher {
+public:
+    Checker(std::string_view t_text, const char* const* t_read) : text(t_text), read(t_read) {}
+
+    bool start_object(std::size_t) override {
+        if (!open()) return false;
+        if (keys.size() < std::size_t(depth)) keys.resize(std::size_t(depth));
+        keys[std::size_t(depth) - 1].clear();
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (keys[std::size_t(depth) - 1].insert(k).second) return true;
+        return fail("\"" + k + "\" given twice in one object");
+    }
+    bool end_object() override {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception& e) override {
+        // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ...":
+        // the line is told apart, the rest says what was wrong.
+        std::string what = e.what();
+        if (const auto colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
+        failure = {Json_text::line_at(text, position == 0 ? 0 : position - 1), "not JSON: " + what};
+        return false;
+    }
+
+    Json_text::Failure failure;
+
+private:
+    bool scalar() override { return count(); }
+    bool count() {
+        if (++values <= Json_text::max_values) return true;
+        return fail("more than " + std::to_string(Json_text::max_values) + " values");
+    }
+    bool open() {
+        if (!count()) return false;
+        if (++depth <= Json_text::max_depth) return true;
+        return fail("nested deeper than " + std::to_string(Json_text::max_depth) + " levels");
+    }
+    bool fail(std::string message) {
+        const std::size_t at = std::size_t(*read - text.data());
+        failure = {Json_text::line_at(text, at == 0 ? 0 : at - 1), std::move(message)};
+        return false;
+    }
+
+    std::string_view text;
+    const char* const* read;
+    int depth = 0;
+    std::size_t values = 0;
+    std::vector<std::unordered_set<std::string>> keys; // of each open object, by depth
+};
+
+//-----------------------------------------------------------------------------
+// [SECTION] Finding a value's line
+//-----------------------------------------------------------------------------
+
+// Follows the path of every value until it meets the one wanted.
+class Locator final : public Watcher {
+public:
+    Locator(const Json_text::Path& t_target, const char* const* t_read) : target(t_target), read(t_read) {}
+
+    bool start_object(std::size_t) override {
+        if (!arrive()) return false;
+        open.push_back(Container{true, {}, 0});
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (!arrive()) return false;
+        open.push_back(Container{false, {}, 0});
+        return true;
+    }
+    bool key(string_t& k) override {
+        open.back().key = k;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    const char* found = nullptr;
+
+private:
+    struct Container {
+        bool object;
+        std::string key;         // of the member being read, in an object
+        std::size_t element = 0; // of the element being read, in an array
+    };
+
+    bool scalar() override {
+        if (!arrive()) return false;
+        next();
+        return true;
+    }
+    bool close() {
+        open.pop_back();
+        next();
+        return true;
+    }
+    void next() {
+        if (!open.empty() && !open.back().object) ++open.back().element;
+    }
+    // A value begins: false, to stop, when it is the one wanted.
+    bool arrive() {
+        if (open.size() != target.size()) return true;
+        for (std::size_t i = 0; i < open.size(); ++i) {
+            const Container& c = open[i];
+            if (c.object ? c.key != target[i] : std::to_string(c.element) != target[i]) return true;
+        }
+        found = *read;
+        return false;
+    }
+
+    const Json_text::Path& target;
+    const char* const* read;
+    std::vector<Container> open;
+};
+} // namespace
+
+std::size_t Json_text::line_at(std::string_view text, std::size_t offset) {
+    const std::size_t end = std::min(offset, text.size());
+    return 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
+}
+
+bool Json_text::parse(std::string_view text, json& out, Failure& failure) {
+    const char* read = text.data();
+    Checker checker(text, &read);
+    const Counting_iterator first(text.data(), &read), last(text.data() + text.size(), &read);
+    if (!json::sax_parse(first, last, &checker)) {
+        failure = checker.failure;
+        return false;
+    }
+    out = json::parse(text.begin(), text.end(), nullptr, false);
+    return !out.is_discarded(); // the check above took the same text
+}
+
+std::size_t Json_text::line_of(std::string_view text, const Path& path) {
+    const char* read = text.data();
+    Locator locator(path, &read);
+    const Counting_iterator first(text.data(), &read), last(text.data() + text.size(), &read);
+    json::sax_parse(first, last, &locator);
+    if (!locator.found) return 1;
+    // The event comes after its token and, for a number, the byte that ended it.
+    const std::size_t at = std::size_t(locator.found - text.data());
+    return line_at(text, at == 0 ? 0 : at - 1);
+}
