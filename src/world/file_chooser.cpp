@@ -71,7 +71,6 @@ fs::path File_chooser::with_extension(fs::path path) {
 //-----------------------------------------------------------------------------
 
 namespace {
-constexpr const char* popup_id = "###file chooser";
 constexpr float width_em = 40.0f;
 constexpr int listed_lines = 14;
 
@@ -150,8 +149,7 @@ void File_chooser::draw_entries() {
 
 bool File_chooser::draw() {
     if (!visible) return false;
-    char id[64];
-    std::snprintf(id, sizeof id, "%s%s", title(mode), popup_id);
+    const char* id = title(mode);
     if (opening) {
         ImGui::OpenPopup(id);
         opening = false;

@@ -181,14 +181,12 @@ constexpr float text_width_em = 30.0f;
 // A modal popup with its text and a row of buttons; the index of the button pressed, or -1.
 // Escape presses the last one.
 template<std::size_t N> int ask(const char* title, const std::string& text, const char* const (&buttons)[N]) {
-    char id[96];
-    std::snprintf(id, sizeof id, "%s###question", title);
     if (state.popup_opening) {
-        ImGui::OpenPopup(id);
+        ImGui::OpenPopup(title);
         state.popup_opening = false;
     }
     ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    if (!ImGui::BeginPopupModal(id, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return -1;
+    if (!ImGui::BeginPopupModal(title, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return -1;
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * text_width_em);
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopTextWrapPos();
@@ -228,7 +226,7 @@ void draw_popup() {
     case Popup::replace: {
         static constexpr const char* buttons[] = {"Replace", "Cancel"};
         const std::string name = std::filesystem::path(state.replace_path).filename().string();
-        const int answer = ask("Replace", name + " already exists. Replace it?", buttons);
+        const int answer = ask("File exists", name + " already exists. Replace it?", buttons);
         if (answer < 0) return;
         state.popup = Popup::none;
         if (answer == 0)

@@ -13,11 +13,10 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 
 # The layout every coordinate below refers to; the real window may be scaled by the DPI. The main
-# menu bar runs across its top, menu_bar high: layout coordinates are measured from the bar's
+# menu bar runs across its top (19 px at 96 dpi): layout coordinates are measured from the bar's
 # bottom edge, where the world's windows begin (point_at and click_at take them from the top).
 base_width=1280
 base_height=720
-menu_bar=19
 title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
 
 # Which Dear ImGui the program was built with (CMake says): the docking branch gives windows
@@ -27,19 +26,20 @@ case ${NETSANDBOX_IMGUI_DOCKING:-} in
   *) echo "FAIL: NETSANDBOX_IMGUI_DOCKING must be 0 or 1 (ctest sets it)" >&2; exit 1 ;;
 esac
 
-# Where a new node stands, in that layout: its title at (637,206), an "Add port" button below it
+# Where a new node stands, in that layout: its title at (637,202), an "Add port" button below it
 # and its first output pin at the body's right edge, further pins a row lower each. A new TP4's
-# "RJ45" pins are on its left edge.
-add_port_button="659 227"
-node_title="637 206"
+# "RJ45" pins are on its left edge. (The editor keeps the origin a fifth of its height down,
+# clear of the minimap: 4 px less below the menu bar, which takes from its height.)
+add_port_button="659 223"
+node_title="637 202"
 node_title_x=637
-node_title_y=206
+node_title_y=202
 output_pin_x=715
-output_pin_y=307
+output_pin_y=303
 pin_row=21
 rj45_x=619
-rj45_first_y=235
-rj45_second_y=252
+rj45_first_y=231
+rj45_second_y=248
 
 app_pid=""
 window=""
@@ -151,7 +151,10 @@ app_windows() { wmctrl -l -p -G | awk -v pid="$app_pid" '$3 == pid'; }
 
 # Layout coordinates (in the 1280x720 base) to window pixels: px for x and for lengths, py for y.
 px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
-py() { awk -v v="$1" -v b="$menu_bar" -v s="$scale" 'BEGIN { printf "%d", (v + b) * s + 0.5 }'; }
+py() { echo $(($(px "$1") + $(menu_bar_px))); }
+# The bar's height in window pixels: the font's size and twice the frame padding, which ImGui
+# scales in whole pixels (3 px at 96 dpi, 5 where SDL finds a hair under 192 dpi).
+menu_bar_px() { awk -v s="$scale" 'BEGIN { printf "%d", 13 * s + 2 * int(3 * s + 0.0001) + 0.5 }'; }
 
 # Gives ImGui a few frames to see the pointer move before a button changes.
 settle() {
@@ -163,11 +166,10 @@ settle() {
 # Puts the pointer on layout point ($1,$2). SDL reads the pointer from a cache that only raw
 # motion refreshes, and an absolute XTest move makes none under Xvfb: the last pixel is a
 # relative move.
-point() {
-  point_at "$1" "$(awk -v v="$2" -v b="$menu_bar" 'BEGIN { print v + b }')"
-}
-point_at() { # ($1,$2) from the main window's top-left corner, the bar included
-  xdotool mousemove --window "$window" -- $(($(px "$1") - 1)) "$(px "$2")"
+point() { point_px "$(px "$1")" "$(py "$2")"; }
+point_at() { point_px "$(px "$1")" "$(px "$2")"; } # ($1,$2) from the main window's top, the bar included
+point_px() {
+  xdotool mousemove --window "$window" -- $(($1 - 1)) "$2"
   xdotool mousemove_relative 1 0
 }
 
@@ -273,8 +275,15 @@ answer_question() {
     *) fail "the question has no button \"$2\"" ;;
   esac
   point_at "$x" 378
-  settle
+  frames_pass
   xdotool click 1 # no settling after it: the answer may end the program
+}
+
+# As settle, but with a stopped clock too, which prints no STEP! lines: then a second goes by.
+frames_pass() {
+  local seen
+  seen=$(step_count)
+  poll 1 steps_beyond $((seen + 3)) || true
 }
 
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
@@ -287,7 +296,7 @@ close_app() {
   while [ -n "$name" ] && ! app_gone; do
     tries=$((tries + 1))
     [ "$tries" -le 5 ] || fail "the program did not end on \"Discard\" after a close request"
-    settle
+    frames_pass
     answer_question "$name" Discard
     poll 2 app_gone && break
     wmctrl -i -c "$window" 2>/dev/null || true # the close request may have been lost
@@ -372,12 +381,12 @@ expect_first_use_of() {
   read -r x y w h <<<"$(first_use_of "$1")"
   local height
   height=$(frac_h "$h")
-  awk -v y="$y" -v h="$h" 'BEGIN { exit !(y + h >= 0.99) }' && height=$((height - $(px $menu_bar)))
+  awk -v y="$y" -v h="$h" 'BEGIN { exit !(y + h >= 0.99) }' && height=$((height - $(menu_bar_px)))
   expect_ini "$1" Pos "$(frac_w "$x")" "$(first_use_y "$y")" 1
   expect_ini "$1" Size "$(frac_w "$w")" "$height" 1
 }
 # Window pixels from the main window's top of a first-use place's y, as a fraction.
-first_use_y() { echo $(($(frac_h "$1") + $(px $menu_bar))); }
+first_use_y() { echo $(($(frac_h "$1") + $(menu_bar_px))); }
 
 # A sound imgui.ini: text; every line empty, a section header or key=value (the docking data's
 # lines name their kind first); and for each world window a place and a size between a usable

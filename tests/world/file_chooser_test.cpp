@@ -130,7 +130,7 @@ struct Choosing : Folder {
 
 TEST_F(Choosing, AClickEntersAFolderAndADoubleClickOpensAFile) {
     show(File_chooser::Mode::open);
-    ASSERT_TRUE(window_shown("Open Network###file chooser"));
+    ASSERT_TRUE(window_shown("Open Network"));
     ASSERT_TRUE(gui.click("lessons/"));
     gui.frame(); // the list drawn anew
     EXPECT_EQ(chooser.folder(), dir.path() / "lessons");
@@ -166,7 +166,7 @@ TEST_F(Choosing, ATypedNameOpensThatFileAndATypedFolderIsEntered) {
 
 TEST_F(Choosing, SaveProposesTheNameAndAddsTheExtension) {
     show(File_chooser::Mode::save, "network.netsandbox");
-    ASSERT_TRUE(window_shown("Save Network As###file chooser"));
+    ASSERT_TRUE(window_shown("Save Network As"));
     const Harness::Item* save = gui.find("Save");
     ASSERT_TRUE(save);
     gui.click(save->rect.GetCenter());
@@ -190,7 +190,7 @@ TEST_F(Choosing, AFolderThatIsNoneIsRefusedAndCancelChoosesNothing) {
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(chooser.shown());
     gui.frame();
-    EXPECT_FALSE(window_shown("Open Network###file chooser"));
+    EXPECT_FALSE(window_shown("Open Network"));
 
     chooser.show(File_chooser::Mode::open);
     gui.frames(2);

@@ -18,16 +18,17 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-constexpr const char* question = "Unsaved changes###question";
-constexpr const char* open_chooser = "Open Network###file chooser";
-constexpr const char* save_chooser = "Save Network As###file chooser";
+constexpr const char* question = "Unsaved changes";
+constexpr const char* open_chooser = "Open Network";
+constexpr const char* save_chooser = "Save Network As";
 
-// Begun in the last frame under this title: the questions share one window ("###question"), as
+// Begun in the last frame under this title: the questions share one window (""), as
 // do the chooser's two modes.
 bool shown(const char* window_name) {
     const ImGuiWindow* window = ImGui::FindWindowByName(window_name);
@@ -152,9 +153,9 @@ TEST_P(Asked, SaveSavesThenGoesAhead) {
     answer("Save");
     ASSERT_TRUE(shown(save_chooser));
     choose("kept");
-    const fs::path file = dir.path() / "kept.netsandbox";
-    EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(Document::path(), file.string());
+    std::stringstream saved;
+    saved << std::ifstream(dir.path() / "kept.netsandbox").rdbuf();
+    EXPECT_NE(saved.str().find("\"kind\": \"computer\""), std::string::npos) << saved.str();
     EXPECT_TRUE(r.went_ahead(*this)) << r.what;
 }
 
@@ -212,9 +213,9 @@ TEST_F(Menu, SaveAsOverAnotherFileAsksToReplaceIt) {
     add_computer();
     shortcut(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S);
     choose("old");
-    ASSERT_TRUE(shown("Replace###question"));
+    ASSERT_TRUE(shown("File exists"));
     EXPECT_NE(gui.frame_text().find("old.netsandbox already exists. Replace it?"), std::string::npos);
-    ASSERT_TRUE(gui.click("Cancel", "Replace###question"));
+    ASSERT_TRUE(gui.click("Cancel", "File exists"));
     gui.frames(2);
     std::string text;
     std::getline(std::ifstream(dir.file("old.netsandbox")), text);
@@ -223,7 +224,7 @@ TEST_F(Menu, SaveAsOverAnotherFileAsksToReplaceIt) {
 
     shortcut(ImGuiMod_Ctrl | ImGuiMod_Shift | ImGuiKey_S);
     choose("old");
-    ASSERT_TRUE(gui.click("Replace", "Replace###question"));
+    ASSERT_TRUE(gui.click("Replace", "File exists"));
     gui.frames(2);
     EXPECT_FALSE(Document::unsaved());
     EXPECT_EQ(Document::path(), dir.file("old.netsandbox"));
@@ -237,11 +238,11 @@ TEST_F(Menu, AFileThatCannotBeOpenedSaysWhyAndChangesNothing) {
     ASSERT_FALSE(Document::unsaved());
     shortcut(ImGuiMod_Ctrl | ImGuiKey_O);
     choose("broken.netsandbox");
-    ASSERT_TRUE(shown("Cannot open###question"));
+    ASSERT_TRUE(shown("Cannot open"));
     EXPECT_NE(gui.frame_text().find("broken.netsandbox"), std::string::npos) << "the message names the file";
-    ASSERT_TRUE(gui.click("OK", "Cannot open###question"));
+    ASSERT_TRUE(gui.click("OK", "Cannot open"));
     gui.frames(2);
-    EXPECT_FALSE(shown("Cannot open###question"));
+    EXPECT_FALSE(shown("Cannot open"));
     EXPECT_TRUE(has_computer());
     EXPECT_EQ(Document::path(), dir.file("network.netsandbox"));
 }
@@ -264,7 +265,7 @@ TEST_F(Menu, AFileGivenAtStartIsOpenedOrItsMessageShown) {
     const std::string err = testing::internal::GetCapturedStderr();
     gui.frames(2);
     EXPECT_NE(err.find("missing.netsandbox"), std::string::npos) << err;
-    EXPECT_TRUE(shown("Cannot open###question"));
+    EXPECT_TRUE(shown("Cannot open"));
     EXPECT_NE(gui.frame_text().find(err.substr(0, err.size() - 1)), std::string::npos) << "the same message";
     EXPECT_FALSE(has_computer());
     EXPECT_EQ(Document::window_title("P"), "P");
