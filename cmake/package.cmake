@@ -1,12 +1,13 @@
 # Installing and packaging: the program in bin/; in share/ its desktop entry, icon, AppStream
-# metadata, the network file's MIME type, manual page, licence and changelog; and a Debian
-# package of the same tree built by CPack (scripts/package).
+# metadata, the network file's MIME type, example networks, manual page, licence and changelog;
+# and a Debian package of the same tree built by CPack (scripts/package).
 include(GNUInstallDirs)
 
 install(TARGETS netsandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/netsandbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/netsandbox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/invalid.netsandbox.netsandbox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${NETSANDBOX_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/netsandbox/examples)
 # shared-mime-info's trigger takes it into the MIME database when the package is installed.
 install(FILES data/netsandbox.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 

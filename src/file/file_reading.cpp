@@ -22,8 +22,8 @@ std::string Cursor::label() const {
     const std::string& last = where.back();
     const bool index =
         !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!index) return "\"" + last + "\"";
-    const std::string array = where.size() >= 2 ? "\"" + where[where.size() - 2] + "\" " : "";
+    if (!index) return Json_text::quoted(last);
+    const std::string array = where.size() >= 2 ? Json_text::quoted(where[where.size() - 2]) + " " : "";
     return array + "element " + std::to_string(std::stoull(last) + 1);
 }
 
@@ -45,7 +45,7 @@ void Cursor::only_keys(std::initializer_list<std::string_view> known) const {
     if (!v->is_object()) refuse(label() + " must be an object");
     for (const auto& [key, value] : v->items())
         if (std::find(known.begin(), known.end(), key) == known.end())
-            at(key).refuse("unknown key \"" + key + "\"");
+            at(key).refuse("unknown key " + Json_text::quoted(key));
 }
 
 std::size_t Cursor::size() const {
@@ -62,11 +62,11 @@ Cursor Cursor::element(std::size_t index) const {
 std::int64_t Cursor::integer(std::int64_t lowest, std::int64_t highest, std::string_view what) const {
     const std::string range = " from " + std::to_string(lowest) + " to " + std::to_string(highest);
     if (!v->is_number_integer()) refuse(std::string(what) + " must be a whole number" + range);
-    const bool fits = v->is_number_unsigned()
-                          ? v->get<std::uint64_t>() <= std::uint64_t(highest)
-                          : v->get<std::int64_t>() >= lowest && v->get<std::int64_t>() <= highest;
-    if (!fits) refuse(std::string(what) + " must be" + range + ", not " + v->dump());
-    return v->get<std::int64_t>();
+    const bool huge = v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(highest);
+    const std::int64_t n = huge ? highest : v->get<std::int64_t>();
+    if (huge || n < lowest || n > highest)
+        refuse(std::string(what) + " must be" + range + ", not " + v->dump());
+    return n;
 }
 
 const std::string& Cursor::text(std::string_view what) const {

@@ -80,7 +80,7 @@ public:
     }
     bool key(string_t& k) override {
         if (keys[std::size_t(depth) - 1].insert(k).second) return true;
-        return fail("\"" + k + "\" given twice in one object");
+        return fail(Json_text::quoted(k) + " given twice in one object");
     }
     bool end_object() override {
         --depth;
@@ -191,6 +191,10 @@ private:
     std::vector<Container> open;
 };
 } // namespace
+
+std::string Json_text::quoted(std::string_view text) {
+    return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
 
 std::size_t Json_text::line_at(std::string_view text, std::size_t offset) {
     const std::size_t end = std::min(offset, text.size());

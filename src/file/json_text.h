@@ -32,4 +32,7 @@ bool parse(std::string_view text, nlohmann::json& out, Failure& failure);
 std::size_t line_of(std::string_view text, const Path& path);
 // The line of byte `offset` of `text`.
 std::size_t line_at(std::string_view text, std::size_t offset);
+
+// `text` as a JSON string, its quotes around it, on one line; bytes that are no UTF-8 as U+FFFD.
+std::string quoted(std::string_view text);
 } // namespace Json_text

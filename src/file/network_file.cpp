@@ -77,7 +77,7 @@ World::Placed_node read_node(const Cursor& at_index, Ids& ids) {
     const Cursor kind = node.at("kind");
     const std::string& name = kind.text("\"kind\"");
     const Node_kinds::Kind* k = Node_kinds::find_kind(name);
-    if (!k) kind.refuse("unknown kind " + Node_kinds::quoted(name));
+    if (!k) kind.refuse("unknown kind " + Json_text::quoted(name));
 
     const Cursor at = node.at("at");
     if (at.size() != 2) at.refuse("\"at\" must be two whole numbers, [x, y]");
@@ -237,7 +237,7 @@ std::string network_text() {
             if (!kind.write(node, node_id, before_at, after_at)) continue;
             const World::Place at = World::node_place(node_id);
             Node_kinds::Members m{Node_kinds::member("id", std::to_string(node_id)),
-                                  Node_kinds::member("kind", Node_kinds::quoted(kind.name))};
+                                  Node_kinds::member("kind", Json_text::quoted(kind.name))};
             m.insert(m.end(), before_at.begin(), before_at.end());
             m.push_back(Node_kinds::array_member("at", {integer_text(at.x), integer_text(at.y)}));
             m.insert(m.end(), after_at.begin(), after_at.end());
@@ -252,9 +252,9 @@ std::string network_text() {
               [](const Written& a, const Written& b) { return a.node_id < b.node_id; });
 
     std::string out = "{\n  \"netsandbox\": " + std::to_string(Network_file::version) + ",\n";
-    if (!current_title.empty()) out += "  \"title\": " + Node_kinds::quoted(current_title) + ",\n";
+    if (!current_title.empty()) out += "  \"title\": " + Json_text::quoted(current_title) + ",\n";
     if (!current_description.empty())
-        out += "  \"description\": " + Node_kinds::quoted(current_description) + ",\n";
+        out += "  \"description\": " + Json_text::quoted(current_description) + ",\n";
     if (nodes.empty()) {
         out += "  \"nodes\": [],\n";
     } else {

@@ -52,11 +52,6 @@ Member array_member(std::string key, std::vector<std::string> elements) {
     return {std::move(key), {}, std::move(elements), true};
 }
 
-std::string quoted(const std::string& text) {
-    // A name cut inside a character by its byte limit still writes: the broken bytes as U+FFFD.
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] What every kind shares
 //-----------------------------------------------------------------------------
@@ -72,7 +67,7 @@ void read_name(const Cursor& node, Node_name& name) {
     if (!field) return;
     const std::string& text = field->text("\"name\"");
     if (!name.rename(text))
-        field->refuse("name " + quoted(text) + " refused: a name has 1 to " +
+        field->refuse("name " + Json_text::quoted(text) + " refused: a name has 1 to " +
                       std::to_string(Node_name::max_bytes) + " bytes, blanks around it aside");
 }
 
@@ -80,8 +75,12 @@ void read_name(const Cursor& node, Node_name& name) {
 void read_address(const Cursor& ipv4, Network::Host& host, Datalink::Interface& port) {
     const std::string& typed = ipv4.text("\"ipv4\"");
     const Network::Typed_port_address a = Network::read_port_address(typed);
-    if (a.refusal == Network::Refusal::not_a_port_address || a.refusal == Network::Refusal::not_an_address)
-        ipv4.refuse(quoted(typed) + " is not an IPv4 address with a prefix length, as 10.0.1.2/24");
+    if (a.refusal == Network::Refusal::not_a_port_address || a.refusal == Network::Refusal::not_an_address) {
+        if (const auto bare = Network::parse_address(typed))
+            ipv4.refuse(Json_text::quoted(typed) + " has no prefix length: write it as " +
+                        Network::to_text(*bare).data() + "/24");
+        ipv4.refuse(Json_text::quoted(typed) + " is not an IPv4 address");
+    }
     Network::Refusal r = a.refusal;
     if (r == Network::Refusal::none) r = host.set_address(port, a.address);
     if (r != Network::Refusal::none) ipv4.refuse(host.message(r, port, a.address).data());
@@ -93,7 +92,7 @@ void read_capture(const Cursor& port, Port_inspector::Capture_section& capture) 
     if (!field) return;
     const std::string& name = field->text("\"capture\"");
     if (!capture.set_file_name(name))
-        field->refuse("capture file name " + quoted(name) + " refused: 1 to " +
+        field->refuse("capture file name " + Json_text::quoted(name) + " refused: 1 to " +
                       std::to_string(Port_inspector::Capture_section::file_field_bytes) + " bytes");
 }
 
@@ -127,12 +126,13 @@ std::string port_object(int id, const std::optional<Network::Port_address>& addr
                         Port_inspector::Capture_section* capture) {
     std::string out = "{\"id\": " + number(id);
     if (address) out += ", \"ipv4\": \"" + std::string(Network::to_text(*address).data()) + "\"";
-    if (capture && !capture->default_file_name()) out += ", \"capture\": " + quoted(capture->file_name());
+    if (capture && !capture->default_file_name())
+        out += ", \"capture\": " + Json_text::quoted(capture->file_name());
     return out + "}";
 }
 
 Member name_member(const Node_name& name) {
-    return member("name", quoted(name.text()));
+    return member("name", Json_text::quoted(name.text()));
 }
 
 std::optional<Network::Port_address> address_of(const Network::Host* host, const Datalink::Interface* port) {
@@ -161,7 +161,7 @@ World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
     if (const auto gateway = node.find("gateway")) {
         const std::string& typed = gateway->text("\"gateway\"");
         const std::optional<Network::Address> a = Network::parse_address(typed);
-        if (!a) gateway->refuse(quoted(typed) + " is not an IPv4 address, as 10.0.1.1");
+        if (!a) gateway->refuse(Json_text::quoted(typed) + " is not an IPv4 address, as 10.0.1.1");
         if (const Network::Refusal r = computer->network().host().set_gateway(*a);
             r != Network::Refusal::none)
             gateway->refuse("gateway " + std::string(Network::message(r, *a).data()));
@@ -243,8 +243,8 @@ World::Placed_node read_router(const Cursor& node, int id, Ids& ids) {
             const std::string& next_hop = route.at("next_hop").text("\"next_hop\"");
             const Network::Message m = router->network().add_route(destination, next_hop);
             if (m[0] != '\0')
-                route.refuse("route to " + quoted(destination) + " via " + quoted(next_hop) + ": " +
-                             m.data());
+                route.refuse("route to " + Json_text::quoted(destination) + " via " +
+                             Json_text::quoted(next_hop) + ": " + m.data());
         }
     }
     return placed(std::move(router), id, ports);

@@ -45,7 +45,6 @@ struct Member {
 using Members = std::vector<Member>;
 Member member(std::string key, std::string value);
 Member array_member(std::string key, std::vector<std::string> elements);
-std::string quoted(const std::string& text); // a JSON string
 
 struct Kind {
     const char* name; // the "kind" value: "computer"
