@@ -17,7 +17,7 @@ work=$(mktemp -d)
 # bottom edge, where the world's windows begin (point_at and click_at take them from the top).
 base_width=1280
 base_height=720
-title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
+title_regex='(^| - )Dear ImGui SDL2\+OpenGL3 example$' # after the network's name, once it has one
 
 # Which Dear ImGui the program was built with (CMake says): the docking branch gives windows
 # dragged out of the main window a top-level window of their own and writes other imgui.ini lines.
@@ -113,11 +113,12 @@ wait_line() { poll "${2:-10}" has_line "$1" || fail "no line \"$1\" on stdout wi
 steps_beyond() { [ "$(step_count)" -gt "$1" ]; }
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 
-# Starts the program in $work and waits until its window is mapped, focused and drawing.
+# Starts the program in $work, with the arguments given, and waits until its window is mapped,
+# focused and drawing.
 start_app() {
   run=$((run + 1))
   log=$artifacts/stdout-$run.log
-  (cd "$work" && exec "$app") >"$log" 2>"$artifacts/stderr-$run.log" &
+  (cd "$work" && exec "$app" "$@") >"$log" 2>"$artifacts/stderr-$run.log" &
   app_pid=$!
   window=$(timeout 15 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name "$title_regex" | head -n1) \
     || fail "no window titled \"Dear ImGui SDL2+OpenGL3 example\" within 15 s"
@@ -279,6 +280,25 @@ answer_question() {
   xdotool click 1 # no settling after it: the answer may end the program
 }
 
+# Whether a modal window (a question, the file chooser) is up: it dims everything behind it, as
+# the empty right side of "Add Nodes" shows.
+modal_up() {
+  screenshot modal-check
+  [ "$(count_colour modal-check 300 40 400 140 174,174,174)" -ge 5000 ]
+}
+wait_modal() { poll 10 modal_up || fail "no question or chooser came up"; }
+# Presses key $1 (a shortcut) until a question or the chooser comes up: on a loaded display a key
+# can be lost. Pressed again while one is up, a shortcut does nothing.
+key_for_modal() {
+  local tries
+  for tries in 1 2 3; do
+    xdotool key "$1"
+    poll 3 modal_up && return 0
+  done
+  fail "$1 brought up no question or chooser"
+}
+wait_no_modal() { poll 10 eval '! modal_up' || fail "the question or chooser stays up"; }
+
 # As settle, but with a stopped clock too, which prints no STEP! lines: then a second goes by.
 frames_pass() {
   local seen
@@ -296,7 +316,7 @@ close_app() {
   while [ -n "$name" ] && ! app_gone; do
     tries=$((tries + 1))
     [ "$tries" -le 5 ] || fail "the program did not end on \"Discard\" after a close request"
-    frames_pass
+    poll 3 modal_up || true # where "Add Nodes" was moved away, nothing tells: answer anyway
     answer_question "$name" Discard
     poll 2 app_gone && break
     wmctrl -i -c "$window" 2>/dev/null || true # the close request may have been lost
