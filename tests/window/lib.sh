@@ -28,8 +28,9 @@ esac
 
 # Where a new node stands, in that layout: its title at (637,202), an "Add port" button below it
 # and its first output pin at the body's right edge, further pins a row lower each. A new TP4's
-# "RJ45" pins are on its left edge. (The editor keeps the origin a fifth of its height down,
-# clear of the minimap: 4 px less below the menu bar, which takes from its height.)
+# first "RJ45" pin is on its left edge, its second on its right edge, tp4_width further right.
+# (The editor keeps the origin a fifth of its height down, clear of the minimap: 4 px less below
+# the menu bar, which takes from its height.)
 add_port_button="659 223"
 node_title="637 202"
 node_title_x=637
@@ -40,6 +41,7 @@ pin_row=21
 rj45_x=619
 rj45_first_y=231
 rj45_second_y=248
+tp4_width=44 # "RJ45" and the node's padding
 
 app_pid=""
 window=""
