@@ -9,6 +9,7 @@
 #include "cables/scope.h"
 
 #include "gui/implot.h"
+#include "world/node_text.h"
 #include "world/world.h"
 
 #include "imgui_internal.h"
@@ -30,16 +31,8 @@ constexpr ImU32 error_colour = IM_COL32(220, 40, 40, 110);
 constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a thousand ticks
 
 void draw_pins(const Cables::TP4& cable) {
-    for (int j = 0; j < Cables::TP4::port_count; ++j) {
-        const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
-        const Name_text port = World::port_name(from.pin);
-        if (!from.linked)
-            ImGui::TextWrapped("Pin %d: not linked", j + 1);
-        else if (port[0] != '\0')
-            ImGui::TextWrapped("Pin %d: %s", j + 1, port.data());
-        else
-            ImGui::TextWrapped("Pin %d: a pin that sends no signal", j + 1);
-    }
+    for (int j = 0; j < Cables::TP4::port_count; ++j)
+        ImGui::TextWrapped("%s", Node_text::pin_line(cable.port_ids()[size_t(j)], j + 1).c_str());
 }
 
 // What a mark says under the plot, at most `room` pixels wide; empty when nothing fits.

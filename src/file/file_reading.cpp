@@ -6,25 +6,35 @@
 
 namespace File_reading {
 
-Cursor::Cursor(const nlohmann::json& t_value, Json_text::Path t_path, std::string t_subject)
-    : v(&t_value), where(std::move(t_path)), subject(std::move(t_subject)) {}
+Cursor::Cursor(const nlohmann::json& t_value) : v(&t_value) {}
+
+Cursor::Cursor(const nlohmann::json& t_value, const Cursor* t_from, std::string_view t_key,
+               std::size_t t_index, std::string t_subject)
+    : v(&t_value), from(t_from), key(t_key), index(t_index), subject(std::move(t_subject)) {}
+
+Json_text::Path Cursor::path() const {
+    Json_text::Path p;
+    for (const Cursor* c = this; c->from; c = c->from)
+        p.push_back(c->member() ? std::string(c->key) : std::to_string(c->index));
+    std::reverse(p.begin(), p.end());
+    return p;
+}
 
 Cursor Cursor::about(std::string t_subject) const {
-    return Cursor(*v, where, std::move(t_subject));
+    Cursor c = *this;
+    c.subject = std::move(t_subject);
+    return c;
 }
 
 void Cursor::refuse(const std::string& why) const {
-    throw Refusal{where, subject.empty() ? why : subject + ": " + why};
+    throw Refusal{path(), subject.empty() ? why : subject + ": " + why};
 }
 
 std::string Cursor::label() const {
-    if (where.empty()) return "the file";
-    const std::string& last = where.back();
-    const bool index =
-        !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!index) return Json_text::quoted(last);
-    const std::string array = where.size() >= 2 ? Json_text::quoted(where[where.size() - 2]) + " " : "";
-    return array + "element " + std::to_string(std::stoull(last) + 1);
+    if (!from) return "the file";
+    if (member()) return Json_text::quoted(key);
+    const std::string array = from->from && from->member() ? Json_text::quoted(from->key) + " " : "";
+    return array + "element " + std::to_string(index + 1);
 }
 
 Cursor Cursor::at(std::string_view key) const {
@@ -36,9 +46,7 @@ std::optional<Cursor> Cursor::find(std::string_view key) const {
     if (!v->is_object()) refuse(label() + " must be an object");
     const auto it = v->find(key);
     if (it == v->end()) return std::nullopt;
-    Json_text::Path path = where;
-    path.emplace_back(key);
-    return Cursor(*it, std::move(path), subject);
+    return Cursor(*it, this, it.key(), member_index, subject);
 }
 
 void Cursor::only_keys(std::initializer_list<std::string_view> known) const {
@@ -53,10 +61,8 @@ std::size_t Cursor::size() const {
     return v->size();
 }
 
-Cursor Cursor::element(std::size_t index) const {
-    Json_text::Path path = where;
-    path.push_back(std::to_string(index));
-    return Cursor((*v)[index], std::move(path), subject);
+Cursor Cursor::element(std::size_t i) const {
+    return Cursor((*v)[i], this, {}, i, subject);
 }
 
 std::int64_t Cursor::integer(std::int64_t lowest, std::int64_t highest, std::string_view what) const {

@@ -21,12 +21,14 @@ struct Refusal {
     std::string message;  // whom it concerns and why: "port 7: ..."
 };
 
+// A cursor refers to the cursor it was reached from, which must outlive it (as a caller's local
+// does): the path is put together only for a refusal.
 class Cursor {
 public:
-    Cursor(const nlohmann::json& t_value, Json_text::Path t_path, std::string t_subject = {});
+    explicit Cursor(const nlohmann::json& t_value); // the top of the tree
 
     const nlohmann::json& value() const { return *v; }
-    const Json_text::Path& path() const { return where; }
+    Json_text::Path path() const;
     Cursor about(std::string subject) const; // the same value, concerning `subject`
 
     [[noreturn]] void refuse(const std::string& why) const;
@@ -50,8 +52,16 @@ public:
     const std::string& line(std::size_t max_bytes, std::string_view what) const;
 
 private:
+    Cursor(const nlohmann::json& t_value, const Cursor* t_from, std::string_view t_key, std::size_t t_index,
+           std::string t_subject);
+
+    static constexpr std::size_t member_index = ~std::size_t(0);
+    bool member() const { return index == member_index; }
+
     const nlohmann::json* v;
-    Json_text::Path where;
+    const Cursor* from = nullptr; // nullptr at the top
+    std::string_view key;         // the member's key, in an object
+    std::size_t index = 0;        // the element's index, in an array; member_index for a member
     std::string subject;
 };
 } // namespace File_reading

@@ -67,6 +67,49 @@ protected:
 //-----------------------------------------------------------------------------
 // [SECTION] Bounds and duplicate keys
 //-----------------------------------------------------------------------------
+// Two passes: a quick one that only counts, and, when that finds something wrong, a careful one
+// that says what and where. A key given twice shows as a tree with fewer members than the text
+// has keys.
+
+class Counter final : public Watcher {
+public:
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t&) override {
+        ++keys;
+        return true;
+    }
+    bool end_object() override {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override {
+        --depth;
+        return true;
+    }
+
+    std::size_t keys = 0;
+
+private:
+    bool scalar() override { return ++values <= Json_text::max_values; }
+    bool open() { return scalar() && ++depth <= Json_text::max_depth; }
+
+    int depth = 0;
+    std::size_t values = 0;
+};
+
+std::size_t members_of(const json& tree) {
+    std::size_t members = 0;
+    std::vector<const json*> open{&tree};
+    while (!open.empty()) {
+        const json* v = open.back();
+        open.pop_back();
+        if (v->is_object()) members += v->size();
+        if (v->is_structured())
+            for (const json& child : *v) open.push_back(&child);
+    }
+    return members;
+}
 
 class Checker final : public Watcher {
 public:
@@ -202,15 +245,18 @@ std::size_t Json_text::line_at(std::string_view text, std::size_t offset) {
 }
 
 bool Json_text::parse(std::string_view text, json& out, Failure& failure) {
+    Counter counter;
+    if (json::sax_parse(text.begin(), text.end(), &counter)) {
+        out = json::parse(text.begin(), text.end(), nullptr, false);
+        if (!out.is_discarded() && members_of(out) == counter.keys) return true;
+    }
     const char* read = text.data();
     Checker checker(text, &read);
     const Counting_iterator first(text.data(), &read), last(text.data() + text.size(), &read);
-    if (!json::sax_parse(first, last, &checker)) {
-        failure = checker.failure;
-        return false;
-    }
-    out = json::parse(text.begin(), text.end(), nullptr, false);
-    return !out.is_discarded(); // the check above took the same text
+    json::sax_parse(first, last, &checker);
+    failure = checker.failure;
+    if (failure.message.empty()) failure.message = "not JSON"; // both passes read the same text
+    return false;
 }
 
 std::size_t Json_text::line_of(std::string_view text, const Path& path) {

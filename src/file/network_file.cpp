@@ -52,9 +52,10 @@ struct Network {
 };
 
 // A first look at "nodes": refuses a network that would take more memory than a file may ask
-// for, before any of it is built. What is malformed is left to the full reading.
-void check_size(const Cursor& nodes) {
-    std::size_t bytes = 0;
+// for, before any of it is built. What is malformed is left to the full reading. Returns about
+// how many ids the network has.
+std::size_t check_size(const Cursor& nodes) {
+    std::size_t bytes = 0, ids = 0;
     for (const auto& node : nodes.value()) {
         if (!node.is_object()) continue;
         const auto kind = node.find("kind");
@@ -62,12 +63,15 @@ void check_size(const Cursor& nodes) {
                                         ? Node_kinds::find_kind(kind->get_ref<const std::string&>())
                                         : nullptr;
         const auto ports = node.find("ports");
-        if (k) bytes += k->bytes(ports != node.end() && ports->is_array() ? ports->size() : 0);
+        const std::size_t port_count = ports != node.end() && ports->is_array() ? ports->size() : 0;
+        if (k) bytes += k->bytes(port_count);
+        ids += 1 + port_count;
     }
     if (bytes > max_world_bytes)
         nodes.refuse("the network would take some " + std::to_string(bytes >> 20) +
                      " MiB of memory, more than the " + std::to_string(max_world_bytes >> 20) +
                      " MiB a file may ask for");
+    return ids;
 }
 
 World::Placed_node read_node(const Cursor& at_index, Ids& ids) {
@@ -122,7 +126,7 @@ void read_links(const Cursor& links, const Ids& ids, Network& out) {
 }
 
 Network read_network(const nlohmann::json& tree) {
-    const Cursor top(tree, {});
+    const Cursor top(tree);
     if (!tree.is_object()) top.refuse("not a network file: it holds no JSON object");
     // The version first: a newer file's other keys may be unknown here.
     const auto version = top.find("netsandbox");
@@ -140,8 +144,7 @@ Network read_network(const nlohmann::json& tree) {
 
     const Cursor nodes = top.at("nodes");
     nodes.size(); // an array
-    check_size(nodes);
-    Ids ids;
+    Ids ids(check_size(nodes));
     out.world.nodes.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i)
         out.world.nodes.push_back(read_node(nodes.element(i), ids));

@@ -24,6 +24,7 @@ inline constexpr int max_id = 1'000'000'000; // ids run from 1 to this: the coun
 enum class Use { node, output_pin, input_pin };
 class Ids {
 public:
+    explicit Ids(std::size_t expected) { used.reserve(expected); }
     // Takes the id at `id` (a whole number from 1 to max_id) for `use`; refuses one used before.
     int take(const File_reading::Cursor& id, Use use);
     const Use* find(int id) const;

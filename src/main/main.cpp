@@ -1,7 +1,9 @@
-// main.cpp: the application shell: window, contexts, frame loop, shutdown.
+// main.cpp: the application shell: the command line; window, contexts, frame loop, shutdown.
 
 #include "gui/imnodes.h"
 #include "gui/implot.h"
+#include "main/command_line.h"
+#include "main/runner.h"
 #include "main/update_world.h"
 #include "world/document.h"
 #include "world/main_menu.h"
@@ -45,6 +47,26 @@ void prefer_visible_video_drivers() {
 } // namespace
 
 int main(int argc, char** argv) {
+    //-------------------------------------------------------------------------
+    // The command line: the window, or what runs without one
+    //-------------------------------------------------------------------------
+    const Command_line::Request request = Command_line::parse(argc, argv);
+    switch (request.mode) {
+    case Command_line::Mode::help:
+        std::cout << Command_line::usage();
+        return Command_line::exit_ok;
+    case Command_line::Mode::version:
+        std::cout << Command_line::version() << '\n';
+        return Command_line::exit_ok;
+    case Command_line::Mode::bad_usage:
+        std::cerr << "netsandbox: " << request.error << "\nTry 'netsandbox --help' for more information.\n";
+        return Command_line::exit_usage;
+    case Command_line::Mode::run:
+        return Runner::run(request); // no SDL, no GL: needs no display
+    case Command_line::Mode::window:
+        break;
+    }
+
     //-------------------------------------------------------------------------
     // Start-up
     //-------------------------------------------------------------------------
@@ -118,7 +140,7 @@ int main(int argc, char** argv) {
     ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     ImGui_ImplOpenGL3_Init(glsl_version);
 
-    if (argc > 1) Main_menu::open_at_start(argv[1]);
+    if (!request.file.empty()) Main_menu::open_at_start(request.file);
     std::string title = program_title;
 
     const ImVec4 clear_color = ImVec4(0.45f, 0.55f, 0.60f, 1.00f);

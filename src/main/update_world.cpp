@@ -28,3 +28,12 @@ long run_ticks_for(std::ostream& out, std::chrono::steady_clock::duration budget
     out.flush();
     return ticks;
 }
+
+std::uint64_t run_ticks_until(const std::function<bool()>& done, std::uint64_t limit) {
+    std::uint64_t ticks = 0;
+    while (ticks < limit && !done()) {
+        World::step();
+        ++ticks;
+    }
+    return ticks;
+}

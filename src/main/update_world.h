@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 
 // True when a tick is due: a "Step" request waits (each is taken here, one a call), or the
@@ -18,3 +20,7 @@ bool tick_due(long now, long last_update_time, float sim_speed_ms);
 // the end. Returns how many ticks ran.
 constexpr std::chrono::milliseconds fast_forward_budget{8};
 long run_ticks_for(std::ostream& out, std::chrono::steady_clock::duration budget);
+
+// Ticks back to back without a line for each, as `netsandbox run` runs them: World::step until
+// `done()` holds before a tick, or `limit` ticks ran. Returns how many ran.
+std::uint64_t run_ticks_until(const std::function<bool()>& done, std::uint64_t limit);

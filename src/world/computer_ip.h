@@ -26,6 +26,7 @@ public:
     const Network::Ping& ping() const { return pinger; }
     const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
+    std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     // The stack's step, when it, the ping or the trace route has a timer running: most ticks of
     // most computers have nothing to do.
     void step(std::uint64_t tick) {
@@ -35,7 +36,8 @@ public:
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
     // stops the other.
-    Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message start_ping(std::string_view to, std::uint64_t tick,
+                                std::uint16_t requests = Network::Ping::count);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     // A message goes from the next ephemeral port; one that was not sent gives its port back.
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
@@ -83,6 +85,8 @@ private:
 
     // The inspector's fields and what their last action said.
     std::array<char, 32> gateway_field{}, ping_field{}, message_to{};
+    // The gateway the field last showed: one set elsewhere (a network file opened) shows anew.
+    std::optional<Network::Address> shown_gateway;
     int message_port = default_message_port;
     std::array<char, text_field_bytes + 1> message_text{};
     Port_inspector::Refusal_line gateway_status{};

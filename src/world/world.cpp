@@ -71,6 +71,7 @@ std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
 int fits_due = 0; // frames left in which the node editor pans to show every node
+std::ostream* id_lines = &std::cout;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 std::uint64_t changes = 0; // edits so far, as World::change_count() tells them
@@ -105,8 +106,12 @@ int World::generate_id() {
     assert(id < INT_MAX && "The identifier space is exhausted");
     ++id;
     ++Lookup_table::changes; // every id names a new node or port
-    std::cout << "id: " << id << std::endl;
+    if (Lookup_table::id_lines) *Lookup_table::id_lines << "id: " << id << std::endl;
     return id;
+}
+
+void World::set_id_lines(std::ostream* out) {
+    Lookup_table::id_lines = out;
 }
 
 //-----------------------------------------------------------------------------
@@ -308,9 +313,10 @@ void World::replace(Replacement r) {
     ++T::links_version;
     id = r.last_id;
     // One write for all: a large network has hundreds of thousands of ids.
+    if (!T::id_lines) return;
     std::string lines;
     for (const auto& entry : T::nodes_table) lines += "id: " + std::to_string(entry.first) + '\n';
-    std::cout << lines << std::flush;
+    *T::id_lines << lines << std::flush;
 }
 
 World::Place World::node_place(int node_id) {

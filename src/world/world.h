@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ class Transceiver;
 namespace World {
 // Identifiers: one counter for the whole process, first value 1, never reused, never 0.
 int generate_id(); // prints "id: N" on standard output
+// Where the "id: N" lines go: standard output at first; nowhere when nullptr (`netsandbox run`,
+// whose standard output carries only what its commands print).
+void set_id_lines(std::ostream* out);
 
 // Entering things into the lookup table. Each issues a new identifier and returns it.
 int add_node(std::shared_ptr<Node> n);   // the node's key, a fresh one even if the node has an id of its own

@@ -494,3 +494,18 @@ TEST(NetworkFile, ARunningCaptureClosesItsFileWithTheOldWorld) {
     EXPECT_GT(std::filesystem::file_size("a.pcapng"), 0u);
     gui.frames(2);
 }
+
+// The inspector's fields show what the file set, as though typed and set there.
+TEST(NetworkFile, TheInspectorShowsTheAddressesAndGatewayOfAnOpenedFile) {
+    Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
+    ASSERT_TRUE(open(every_key));
+    World::set_inspect_node(1);
+    gui.frames(2);
+    std::string text = gui.frame_text();
+    EXPECT_NE(text.find("{ 10.0.1.2/24 } IPv4 address"), std::string::npos) << text;
+    EXPECT_NE(text.find("{ 10.0.1.1 } Gateway"), std::string::npos) << text;
+    World::set_inspect_node(9);
+    gui.frames(2);
+    text = gui.frame_text();
+    EXPECT_NE(text.find("{ 10.0.2.1/24 } IPv4 address"), std::string::npos) << text;
+}

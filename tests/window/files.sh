@@ -158,10 +158,11 @@ differing=$(compare -metric AE "$work/example-view.png" "$work/reopened-view.png
 # Quit with a change: asked, and Cancel keeps the program and the change.
 click 66 61
 expect_title "routed.netsandbox* - $base_title"
+before=$(brightness)
 key_for_modal ctrl+q
 screenshot question
 answer_question routed.netsandbox Cancel
-wait_no_modal
+wait_no_modal "$before"
 app_gone && fail "Cancel on the question ended the program"
 expect_title "routed.netsandbox* - $base_title"
 close_app # the close button asks the same; close_app discards

@@ -282,24 +282,23 @@ answer_question() {
   xdotool click 1 # no settling after it: the answer may end the program
 }
 
-# Whether a modal window (a question, the file chooser) is up: it dims everything behind it, as
-# the empty right side of "Add Nodes" shows.
-modal_up() {
-  screenshot modal-check
-  [ "$(count_colour modal-check 300 40 400 140 174,174,174)" -ge 5000 ]
-}
-wait_modal() { poll 10 modal_up || fail "no question or chooser came up"; }
+# A modal window (a question, the file chooser) dims everything behind it: the main window's
+# brightness (0 to 1000) falls well below what it was before ($1), and comes back when it goes.
+brightness() { import -window "$window" png:- 2>/dev/null | convert - -colorspace Gray -format '%[fx:int(mean*1000)]' info:; }
+modal_up() { [ "$(brightness)" -lt $(($1 * 85 / 100)) ]; }
+modal_gone() { [ "$(brightness)" -ge $(($1 * 95 / 100)) ]; }
+wait_no_modal() { poll 10 modal_gone "$1" || fail "the question or chooser stays up"; }
 # Presses key $1 (a shortcut) until a question or the chooser comes up: on a loaded display a key
 # can be lost. Pressed again while one is up, a shortcut does nothing.
 key_for_modal() {
-  local tries
+  local tries before
+  before=$(brightness)
   for tries in 1 2 3; do
     xdotool key "$1"
-    poll 3 modal_up && return 0
+    poll 3 modal_up "$before" && return 0
   done
   fail "$1 brought up no question or chooser"
 }
-wait_no_modal() { poll 10 eval '! modal_up' || fail "the question or chooser stays up"; }
 
 # As settle, but with a stopped clock too, which prints no STEP! lines: then a second goes by.
 frames_pass() {
@@ -311,14 +310,15 @@ frames_pass() {
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
 # expects a clean exit. With unsaved changes the program asks first: the changes are discarded.
 close_app() {
-  local name tries=0
+  local name tries=0 before
   name=$(unsaved_name)
   xdotool windowactivate --sync "$window"
+  [ -n "$name" ] && before=$(brightness)
   xdotool key alt+F4
   while [ -n "$name" ] && ! app_gone; do
     tries=$((tries + 1))
     [ "$tries" -le 5 ] || fail "the program did not end on \"Discard\" after a close request"
-    poll 3 modal_up || true # where "Add Nodes" was moved away, nothing tells: answer anyway
+    poll 3 modal_up "$before" || true # the request may have been lost: answer anyway
     answer_question "$name" Discard
     poll 2 app_gone && break
     wmctrl -i -c "$window" 2>/dev/null || true # the close request may have been lost
