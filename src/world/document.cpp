@@ -8,8 +8,6 @@
 #include <filesystem>
 
 namespace {
-constexpr const char* untitled = "Untitled";
-
 struct State {
     std::string path;
     std::string copy_of; // an example's file name, while the network is its unsaved copy

@@ -5,6 +5,8 @@
 #include <string>
 
 namespace Document {
+inline constexpr const char* untitled = "Untitled"; // the name of a new network
+
 // Where the network lives: the file it came from or was saved to. Empty for a new network and for
 // the copy of an example, which Save asks a name for.
 const std::string& path();

@@ -2,7 +2,6 @@
 //
 // Index of this file:
 // [SECTION] State
-// [SECTION] Network files
 // [SECTION] Actions
 // [SECTION] Questions and messages
 // [SECTION] The bar and its shortcuts
@@ -80,16 +79,21 @@ void go(Action action);
 // Where Save As proposes to save: the file's own name, an example's file name, or a new one.
 std::string proposed_name() {
     const std::string name = Document::name();
-    return name == "Untitled" ? "network.netsandbox" : name;
+    return name == Document::untitled ? "network.netsandbox" : name;
+}
+
+// The network of `file` on the canvas, all of it in view; or its message, the world unchanged.
+bool open_network(const std::filesystem::path& file) {
+    if (const Network_file::Outcome outcome = Network_file::open(file); !outcome) {
+        show_message("Cannot open", outcome.error);
+        return false;
+    }
+    World::show_all_nodes();
+    return true;
 }
 
 void open_file(const std::string& file) {
-    if (const Network_file::Outcome outcome = Network_file::open(file); !outcome) {
-        show_message("Cannot open", outcome.error);
-        return;
-    }
-    Document::opened(file);
-    World::show_all_nodes();
+    if (open_network(file)) Document::opened(file);
 }
 
 // Then goes on with what the save was asked for.
@@ -131,12 +135,7 @@ void go(Action action) {
         break;
     case Action::open_example: {
         const Examples::Example& example = examples().at(state.example);
-        if (const Network_file::Outcome outcome = Network_file::open(example.path); !outcome) {
-            show_message("Cannot open", outcome.error);
-            break;
-        }
-        Document::opened_copy(example.path.filename().string());
-        World::show_all_nodes();
+        if (open_network(example.path)) Document::opened_copy(example.path.filename().string());
         break;
     }
     case Action::quit:
@@ -314,12 +313,6 @@ bool Main_menu::quit_confirmed() {
 }
 
 void Main_menu::open_at_start(const std::string& file) {
-    const Network_file::Outcome outcome = Network_file::open(file);
-    if (outcome) {
-        Document::opened(file);
-        World::show_all_nodes();
-        return;
-    }
-    std::cerr << outcome.error << std::endl;
-    show_message("Cannot open", outcome.error);
+    open_file(file);
+    if (state.popup == Popup::message) std::cerr << state.message << std::endl;
 }
