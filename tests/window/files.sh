@@ -2,7 +2,7 @@
 # router" (the editor panned to show it), A pings B across the router, Save As into a fresh
 # folder, New, Open it back (asked first, since the new network has a change), the question on
 # Quit (Cancel keeps everything), then the file given on the command line, and one that cannot be
-# opened. Leaves menu.png for the README.
+# opened; SIGINT and SIGTERM end it at once. Leaves menu.png for the README.
 source "$(dirname "$0")/lib.sh"
 need_display
 command -v xclip >/dev/null || fail "xclip is missing: run scripts/setup"
@@ -185,4 +185,17 @@ screenshot broken
 message=$(count_colour broken 400 300 880 400 0,0,0)
 [ "$message" -ge 200 ] || fail "no message in the window ($message dark pixels where it stands)"
 close_app
+
+# SIGINT and SIGTERM end the program at once, with unsaved changes too: nothing is asked.
+for signal in INT TERM; do
+  start_app
+  click 66 61 # "Add Computer"
+  expect_title "Untitled* - $base_title"
+  kill -"$signal" "$app_pid"
+  poll 10 app_gone || fail "SIG$signal did not end the program, which had unsaved changes"
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status after SIG$signal, expected 0"
+done
 echo "ok: example opened, pinged across (4 replies), saved as routed.netsandbox, New, opened back; Quit asked; opened at start; a broken file's message: $(head -n1 "$artifacts/stderr-$run.log")"
