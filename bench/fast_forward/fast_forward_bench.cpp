@@ -5,9 +5,9 @@
 // of processor time.
 //
 // `netsandbox run`'s `ticks N` on the same network, run as a script's line, with the same traffic:
-// an iteration tops the traffic up, then runs one line `ticks N`. At N = 50,000 every computer
-// pings and messages as often as under fast forward; at N = 1,000,000 one line runs the million
-// ticks, with only the traffic started before it.
+// an iteration tops the traffic up, then runs one line `ticks N`. At N = 5,000, about the ticks of
+// a pass of fast forward, the traffic is fast forward's, topped up as often; at N = 1,000,000 one
+// line runs the million ticks, with only the traffic started before it.
 //
 // The world is one per process: each program is built with one network (see CMakeLists.txt).
 //   BM_FastForwardIpNetwork        30 computers on a line of 3 switches, one subnet
@@ -167,5 +167,5 @@ BENCHMARK(BM_FastForwardIpNetwork)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 static void BM_RunnerTicksIpNetwork(benchmark::State& state) {
     runner_ticks(state, Harness::Ip_plan::one_subnet());
 }
-BENCHMARK(BM_RunnerTicksIpNetwork)->Unit(benchmark::kMillisecond)->Arg(50'000)->Arg(1'000'000)->MinTime(3.0);
+BENCHMARK(BM_RunnerTicksIpNetwork)->Unit(benchmark::kMillisecond)->Arg(5000)->Arg(1000000)->MinTime(3.0);
 #endif

@@ -44,7 +44,7 @@ std::string current_title, current_description;
 
 constexpr std::size_t max_title_bytes = 200;
 constexpr int max_place = 1'000'000;                            // grid units either way of the origin
-constexpr std::size_t max_world_bytes = std::size_t(512) << 20; // what the nodes of one file may take
+constexpr std::size_t max_world_bytes = std::size_t(1) << 30; // what the nodes of one file may take
 
 struct Network {
     World::Replacement world;
@@ -64,7 +64,7 @@ std::size_t check_size(const Cursor& nodes) {
                                         : nullptr;
         const auto ports = node.find("ports");
         const std::size_t port_count = ports != node.end() && ports->is_array() ? ports->size() : 0;
-        if (k) bytes += k->bytes(port_count);
+        if (k) bytes += k->bytes(node);
         ids += 1 + port_count;
     }
     if (bytes > max_world_bytes)

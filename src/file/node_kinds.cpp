@@ -13,6 +13,8 @@
 
 #include "OSI/network/address.h"
 #include "OSI/network/host.h"
+#include "OSI/network/inbox.h"
+#include "OSI/network/resolution.h"
 #include "OSI/network/router.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
@@ -66,9 +68,11 @@ void read_name(const Cursor& node, Node_name& name) {
     const auto field = node.find("name");
     if (!field) return;
     const std::string& text = field->text("\"name\"");
-    if (!name.rename(text))
-        field->refuse("name " + Json_text::quoted(text) + " refused: a name has 1 to " +
-                      std::to_string(Node_name::max_bytes) + " bytes, blanks around it aside");
+    if (!name.rename(text)) {
+        const Name_text why = Node_name::refusal(text);
+        field->refuse("name " + Json_text::quoted(text) + ": " +
+                      (why[0] ? why.data() : "a name cannot be blank"));
+    }
 }
 
 // An address as the port's "IPv4 address" field takes it (a file has no use for a blank one).
@@ -160,11 +164,10 @@ World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
     }
     if (const auto gateway = node.find("gateway")) {
         const std::string& typed = gateway->text("\"gateway\"");
-        const std::optional<Network::Address> a = Network::parse_address(typed);
-        if (!a) gateway->refuse(Json_text::quoted(typed) + " is not an IPv4 address, as 10.0.1.1");
-        if (const Network::Refusal r = computer->network().host().set_gateway(*a);
-            r != Network::Refusal::none)
-            gateway->refuse("gateway " + std::string(Network::message(r, *a).data()));
+        if (typed.find_first_not_of(" \t") == std::string::npos)
+            gateway->refuse("\"gateway\" is empty: a computer without a gateway has no \"gateway\"");
+        if (const Network::Message m = computer->network().set_gateway(typed); m[0] != '\0')
+            gateway->refuse("gateway " + Json_text::quoted(typed) + ": " + m.data());
     }
     return placed(std::move(computer), id, ports);
 }
@@ -322,25 +325,61 @@ bool write_test_cable(Node& node, int& node_id, Members&, Members& after_at) {
 // [SECTION] The kinds
 //-----------------------------------------------------------------------------
 
-template<class N, class P> std::size_t bytes_of(std::size_t ports) {
-    return sizeof(N) + ports * sizeof(P);
-}
-
-// A switch's and a router's ports are their interfaces with the inspector's sections beside.
+// What a node takes besides its object: its ports, and for each port given an address its state
+// in the host stack with the datagrams it may keep waiting for ARP.
 constexpr std::size_t switch_port_bytes =
     sizeof(Datalink::Interface) + sizeof(Port_inspector::Capture_section) + 64;
 constexpr std::size_t router_port_bytes =
     sizeof(Datalink::Interface) + 2 * sizeof(Port_inspector::Capture_section) + 256;
+constexpr std::size_t addressed_port_bytes =
+    sizeof(Network::Host::Port) +
+    Network::Resolution_queue::slots * (sizeof(Network::Ipv4::Datagram_buffer) + 16);
+// A computer's network layer, made for its first address or gateway, with its kept messages.
+constexpr std::size_t network_layer_bytes =
+    sizeof(Computer_ip) + Network::Inbox::kept * sizeof(Network::Inbox::Message);
+
+struct Port_counts {
+    std::size_t ports = 0, addressed = 0;
+};
+Port_counts count_ports(const nlohmann::json& node) {
+    Port_counts n;
+    const auto ports = node.find("ports");
+    if (ports == node.end() || !ports->is_array()) return n;
+    n.ports = ports->size();
+    for (const auto& port : *ports) n.addressed += port.is_object() && port.contains("ipv4");
+    return n;
+}
+
+std::size_t computer_bytes(const nlohmann::json& node) {
+    const Port_counts n = count_ports(node);
+    const bool layer = n.addressed > 0 || node.contains("gateway");
+    return sizeof(Computer) + n.ports * sizeof(Port) + n.addressed * addressed_port_bytes +
+           (layer ? network_layer_bytes : 0);
+}
+
+std::size_t switch_bytes(const nlohmann::json& node) {
+    return sizeof(Switch) + count_ports(node).ports * switch_port_bytes;
+}
+
+std::size_t router_bytes(const nlohmann::json& node) {
+    const Port_counts n = count_ports(node);
+    return sizeof(Router) + n.ports * router_port_bytes + n.addressed * addressed_port_bytes;
+}
+
+std::size_t tp4_bytes(const nlohmann::json&) {
+    return sizeof(Cables::TP4);
+}
+
+std::size_t test_cable_bytes(const nlohmann::json& node) {
+    return sizeof(Cables::TestCable) + count_ports(node).ports * sizeof(int);
+}
 
 const std::array<Kind, 5> all_kinds{{
-    {"computer", bytes_of<Computer, Port>, read_computer, write_computer},
-    {"switch", [](std::size_t ports) { return sizeof(Switch) + ports * switch_port_bytes; }, read_switch,
-     write_switch},
-    {"router", [](std::size_t ports) { return sizeof(Router) + ports * router_port_bytes; }, read_router,
-     write_router},
-    {"tp4", [](std::size_t) { return sizeof(Cables::TP4); }, read_tp4, write_tp4},
-    {"test cable", [](std::size_t ports) { return sizeof(Cables::TestCable) + ports * sizeof(int); },
-     read_test_cable, write_test_cable},
+    {"computer", computer_bytes, read_computer, write_computer},
+    {"switch", switch_bytes, read_switch, write_switch},
+    {"router", router_bytes, read_router, write_router},
+    {"tp4", tp4_bytes, read_tp4, write_tp4},
+    {"test cable", test_cable_bytes, read_test_cable, write_test_cable},
 }};
 } // namespace
 

@@ -49,9 +49,10 @@ Member array_member(std::string key, std::vector<std::string> elements);
 
 struct Kind {
     const char* name; // the "kind" value: "computer"
-    // About how many bytes of memory a node of this kind with `ports` ports takes, so that a file
-    // that would take too much is refused before anything is built.
-    std::size_t (*bytes)(std::size_t ports);
+    // About how many bytes of memory the node of object `node` takes once built, so that a file
+    // that would take too much is refused before anything is built. Looks only at what is there,
+    // of the right type: the reader refuses the rest.
+    std::size_t (*bytes)(const nlohmann::json& node);
     // Reads the node object at `node` (its "id" is `id`, taken already; "kind" and "at" are read
     // by the caller) into a node built aside, its ports' ids taken from `ids`.
     World::Placed_node (*read)(const File_reading::Cursor& node, int id, Ids& ids);

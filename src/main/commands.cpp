@@ -16,6 +16,7 @@
 
 #include "OSI/datalink/interface.h"
 #include "OSI/network/echo_probe.h"
+#include "OSI/transport/connection_line.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
 #include "file/network_file.h"
@@ -337,6 +338,20 @@ bool messages(Session& s, Words w) {
     return true;
 }
 
+// What the inspector lists under "TCP connections:": the listening ports, then a line a
+// connection, as ss shows them.
+bool connections(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    const Tcp::Stack& tcp = c->network().transport();
+    s.out << "TCP connections:\n";
+    for (const std::uint16_t port : tcp.listening_ports()) s.out << Tcp::listening_line(port).data() << '\n';
+    tcp.for_each([&](Tcp::Stack::Handle, const Tcp::Connection& connection) {
+        s.out << Tcp::line_of(connection).data() << '\n';
+    });
+    return true;
+}
+
 // A port's ARP cache, under the line that names the port, as the inspector shows them; ports that
 // never had an address have none.
 bool arp(Session& s, Words w) {
@@ -484,6 +499,7 @@ constexpr Command commands[] = {
     {"traceroute", "NODE DEST", "traces the route to DEST: its lines", 2, 2, traceroute},
     {"send", "NODE DEST PORT TEXT", "sends TEXT in one UDP datagram to DEST's port PORT", 4, any, send},
     {"messages", "NODE", "the datagrams the computer received", 1, 1, messages},
+    {"connections", "NODE", "the computer's TCP connections, as ss shows them", 1, 1, connections},
     {"arp", "NODE", "the ARP cache of each port that has an IPv4 address", 1, 1, arp},
     {"routes", "NODE", "the router's routing table", 1, 1, routes},
     {"capture", "NODE PORT FILE|off", "captures the port's frames to FILE, or stops", 3, 3, capture},

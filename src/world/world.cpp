@@ -414,10 +414,15 @@ void World::for_each_port(const std::function<void(const Port_owner&, const Data
 //-----------------------------------------------------------------------------
 
 // Before the editor begins: the editor forgets the old world's nodes, one of which may have a new
-// node's id, and takes the new world's places.
+// node's id, takes the new world's places and shows them from their top left corner.
 void Lookup_table::take_places() {
     if (!places_pending) return;
-    ImNodes::ForgetNodes();
+    ImVec2 top_left(0.0f, 0.0f);
+    for (auto it = places.begin(); it != places.end(); ++it) {
+        const ImVec2 at(it->second.x, it->second.y);
+        top_left = it == places.begin() ? at : ImMin(top_left, at);
+    }
+    ImNodes::ForgetNodes(top_left);
     for (const auto& [node_id, at] : places) ImNodes::SetNodeGridSpacePos(node_id, ImVec2(at.x, at.y));
     places_pending = false;
 }

@@ -328,14 +328,27 @@ TEST(NetworkFile, EachKindOfBadFileIsRefusedWholeSayingWhereAndTheWorldStaysAsIt
          "bad.netsandbox:12: port 11: 10.0.0.0/16 overlaps port 10's subnet 10.0.1.0/24"},
         {"a gateway the inspector refuses",
          with(good, "\"gateway\": \"10.0.1.1\"", "\"gateway\": \"127.0.0.1\""),
-         "bad.netsandbox:7: node 1: gateway 127.0.0.1 is in 127.0.0.0/8, a host's own loopback range"},
+         "bad.netsandbox:7: node 1: gateway \"127.0.0.1\": 127.0.0.1 is in 127.0.0.0/8, a host's own "
+         "loopback range"},
+        {"a gateway outside the computer's networks",
+         with(good, "\"gateway\": \"10.0.1.1\"", "\"gateway\": \"10.0.9.1\""),
+         "bad.netsandbox:7: node 1: gateway \"10.0.9.1\": 10.0.9.1 is in no subnet of this computer's ports"},
         {"a gateway that is no address", with(good, "\"gateway\": \"10.0.1.1\"", "\"gateway\": \"10.0.1\""),
-         "bad.netsandbox:7: node 1: \"10.0.1\" is not an IPv4 address, as 10.0.1.1"},
+         "bad.netsandbox:7: node 1: gateway \"10.0.1\": Not an address: write four decimal octets, as "
+         "10.0.0.2"},
+        {"a route given twice",
+         with(good, "\"next_hop\": \"10.0.2.2\"}",
+              "\"next_hop\": \"10.0.2.2\"}, {\"destination\": \"10.0.3.0/24\", \"next_hop\": \"10.0.2.3\"}"),
+         "bad.netsandbox:13: node 9: route to \"10.0.3.0/24\" via \"10.0.2.3\": 10.0.3.0/24 is already a "
+         "route: via 10.0.2.2"},
+        {"a name too long", with(good, "\"name\": \"A\"", "\"name\": \"" + std::string(40, 'n') + "\""),
+         "bad.netsandbox:6: node 1: name \"" + std::string(40, 'n') +
+             "\": A name has at most 32 bytes; this one has 40"},
         {"a route the router refuses", with(good, "\"next_hop\": \"10.0.2.2\"", "\"next_hop\": \"10.0.7.2\""),
          "bad.netsandbox:13: node 9: route to \"10.0.3.0/24\" via \"10.0.7.2\": 10.0.7.2 is in no subnet of "
          "this router's ports"},
         {"a name the inspector refuses", with(good, "\"name\": \"A\"", "\"name\": \"  \""),
-         "bad.netsandbox:6: node 1: name \"  \" refused: a name has 1 to 32 bytes, blanks around it aside"},
+         "bad.netsandbox:6: node 1: name \"  \": A name needs more than blanks"},
         {"a capture's file name too long", with(good, "a.pcapng", std::string(300, 'a')),
          "bad.netsandbox:7: port 2: capture file name \"" + std::string(300, 'a') +
              "\" refused: 1 to 255 bytes"},
@@ -376,6 +389,17 @@ TEST(NetworkFile, AHundredThousandNodesAreRefusedOrLoaded) {
     };
     const Network_file::Outcome tp4s = open(network("tp4", ",", 100'000));
     EXPECT_EQ(tp4s.error.rfind("network.netsandbox:1: the network would take some ", 0), 0u) << tp4s.error;
+    EXPECT_EQ(World::Internal::keys().size(), 0u);
+
+    // An address gives a port its host stack's state and room for datagrams waiting for ARP.
+    std::string computers = "{\"netsandbox\": 1, \"links\": [], \"nodes\": [";
+    for (int i = 0; i < 100'000; ++i)
+        computers += std::string(i ? "," : "") + "{\"id\":" + std::to_string(2 * i + 1) +
+                     ",\"kind\":\"computer\",\"at\":[0,0],\"ports\":[{\"id\":" + std::to_string(2 * i + 2) +
+                     ",\"ipv4\":\"10.0.0.1/8\"}]}";
+    const Network_file::Outcome addressed = open(computers + "]}");
+    EXPECT_EQ(addressed.error.rfind("network.netsandbox:1: the network would take some ", 0), 0u)
+        << addressed.error;
     EXPECT_EQ(World::Internal::keys().size(), 0u);
 
     const Network_file::Outcome cables = open(network("test cable", ",", 100'000));
@@ -508,4 +532,28 @@ TEST(NetworkFile, TheInspectorShowsTheAddressesAndGatewayOfAnOpenedFile) {
     gui.frames(2);
     text = gui.frame_text();
     EXPECT_NE(text.find("{ 10.0.2.1/24 } IPv4 address"), std::string::npos) << text;
+}
+
+// An example opens where it can be seen: its top left node inside the editor, no node on another.
+TEST(NetworkFile, EveryExampleOpensInViewWithoutNodesOnEachOther) {
+    Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
+    for (const auto& file : example_files()) {
+        SCOPED_TRACE(file.string());
+        Network_file::Outcome opened;
+        captured([&] {
+            opened = Network_file::open(file);
+            gui.frames(3);
+        });
+        ASSERT_TRUE(opened) << opened.error;
+        const ImRect canvas = ImNodes::GetCurrentContext()->CanvasRect;
+        std::vector<ImRect> rects;
+        const nlohmann::json network = nlohmann::json::parse(read(file));
+        for (const auto& node : network["nodes"]) {
+            const ImRect r = ImNodes::GetNodeScreenRect(int(node["id"]));
+            ASSERT_GT(r.GetArea(), 0.0f) << node["id"];
+            for (const ImRect& other : rects) EXPECT_FALSE(r.Overlaps(other)) << node["id"];
+            rects.push_back(r);
+        }
+        EXPECT_TRUE(canvas.Contains(rects.front().Min)) << "the first node, at the top left";
+    }
 }

@@ -194,6 +194,10 @@ TEST_F(RunnerTest, MessagesArpCachesRoutesAndNodesReadAsTheInspectorAndTooltipSh
     EXPECT_TRUE(shown(*script.router, {"ARP cache: 1 of 256 entries", "Routing table: 2 connected, 0 static",
                                        "10.0.1.0/24", "connected"}));
 
+    const Ran tcp = run("connections A\n");
+    EXPECT_EQ(tcp.out, "TCP connections:\n");
+    EXPECT_TRUE(shown(*script.a, lines_of(tcp.out)));
+
     // The tooltip's lines, the ports' below their node.
     const Ran nodes = run("nodes\n");
     const std::string a_port = std::to_string(script.a->port_ids()[0]);
