@@ -1,6 +1,7 @@
 // Opening and saving a network of 10,000 nodes: 1,000 groups of four addressed computers, each
 // on a twisted-pair cable to a switch, and a router with two addressed ports. The goal is 100 ms
-// for each. Opening includes releasing the world it replaces and printing every id ("id: N",
+// for each. Opening includes building every node as the inspector would (an address makes its
+// port's state in the host stack), releasing the world it replaces and printing every id ("id: N",
 // 28,000 lines, sent to /dev/null); saving includes flushing the file to the disk.
 #include "file/network_file.h"
 
@@ -97,6 +98,22 @@ void BM_OpenTenThousandNodes(benchmark::State& state) {
     state.counters["bytes"] = double(text.size());
 }
 BENCHMARK(BM_OpenTenThousandNodes)->Unit(benchmark::kMillisecond);
+
+// The same into an empty world, as at start or after New: nothing to release first, and the old
+// world's memory not in the way.
+void BM_OpenTenThousandNodesAfterNew(benchmark::State& state) {
+    const std::string& text = network();
+    QuietStdout quiet;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Network_file::new_world();
+        state.ResumeTiming();
+        const Network_file::Outcome opened = Network_file::open_text(text, "bench");
+        if (!opened) state.SkipWithError(opened.error.c_str());
+    }
+    state.counters["nodes"] = groups * 10;
+}
+BENCHMARK(BM_OpenTenThousandNodesAfterNew)->Unit(benchmark::kMillisecond);
 
 void BM_SaveTenThousandNodes(benchmark::State& state) {
     const std::string& text = network();

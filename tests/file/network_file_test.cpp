@@ -51,6 +51,23 @@ const std::string every_key = R"({
 }
 )";
 
+// The format's own example, without the keys it leaves out.
+const std::string core = R"({
+  "netsandbox": 1,
+  "nodes": [
+    {"id": 1, "kind": "computer", "name": "A", "at": [40, 60],
+     "ports": [{"id": 2, "ipv4": "10.0.1.2/24"}], "gateway": "10.0.1.1"},
+    {"id": 3, "kind": "tp4", "at": [240, 60], "ports": [4, 5]},
+    {"id": 6, "kind": "switch", "name": "Switch", "at": [440, 60], "ports": [{"id": 7}, {"id": 8}]},
+    {"id": 9, "kind": "router", "name": "R", "at": [640, 60],
+     "ports": [{"id": 10, "ipv4": "10.0.1.1/24"}, {"id": 11, "ipv4": "10.0.2.1/24"}],
+     "routes": [{"destination": "10.0.3.0/24", "next_hop": "10.0.2.2"}]},
+    {"id": 12, "kind": "test cable", "at": [40, 260], "ports": [13]}
+  ],
+  "links": [[2, 4], [7, 5]]
+}
+)";
+
 std::string captured(const std::function<void()>& body) {
     testing::internal::CaptureStdout();
     body();
@@ -161,6 +178,14 @@ TEST(NetworkFile, EveryKeyComesBackByteForByteAndInTheWorld) {
               std::string("10.0.2.2"));
     EXPECT_TRUE(r.capture_section(10)->default_file_name());
     EXPECT_EQ(dynamic_cast<Switch&>(*node_at(6)).node_name().text(), "Switch");
+}
+
+TEST(NetworkFile, TheCoreOfTheFormatComesBackByteForByteAndInTheWorld) {
+    const Network_file::Outcome opened = open(core);
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_EQ(Network_file::to_text(), core);
+    expect_world_as_in(core);
+    EXPECT_EQ(Network_file::title(), "");
 }
 
 TEST(NetworkFile, EveryExampleComesBackByteForByteAndInTheWorld) {
