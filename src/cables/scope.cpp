@@ -10,6 +10,7 @@
 
 #include "gui/implot.h"
 #include "world/node_text.h"
+#include "world/port_inspector.h"
 #include "world/world.h"
 
 #include "imgui_internal.h"
@@ -31,8 +32,11 @@ constexpr ImU32 error_colour = IM_COL32(220, 40, 40, 110);
 constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a thousand ticks
 
 void draw_pins(const Cables::TP4& cable) {
-    for (int j = 0; j < Cables::TP4::port_count; ++j)
-        ImGui::TextWrapped("%s", Node_text::pin_line(cable.port_ids()[size_t(j)], j + 1).c_str());
+    for (int j = 0; j < Cables::TP4::port_count; ++j) {
+        const int pin = cable.port_ids()[size_t(j)];
+        ImGui::TextWrapped("%s", Node_text::pin_line(pin, j + 1).c_str());
+        if (!World::source_of(pin).linked) Port_inspector::replaced_line(pin);
+    }
 }
 
 // What a mark says under the plot, at most `room` pixels wide; empty when nothing fits.

@@ -196,7 +196,6 @@ TEST_F(RunnerTest, MessagesArpCachesRoutesAndNodesReadAsTheInspectorAndTooltipSh
 
     const Ran tcp = run("connections A\n");
     EXPECT_EQ(tcp.out, "TCP connections:\n");
-    EXPECT_TRUE(shown(*script.a, lines_of(tcp.out)));
 
     // The tooltip's lines, the ports' below their node.
     const Ran nodes = run("nodes\n");

@@ -38,12 +38,12 @@ scroll_inspector() {
 }
 
 # In "Inspect Node", four notches below its top: the port's "IPv4 address" field, below its
-# capture. Two notches above its bottom (where its TCP connections are): the ping's field, its
-# button (with "Trace route" after it) and its lines' "Copy".
+# capture. At its bottom: the ping's field, its button (with "Trace route" after it) and its
+# lines' "Copy".
 ipv4_field="80 447"
-ping_field="180 322"
-ping_button="275 322"
-copy_ping_button="193 342"
+ping_field="180 303"
+ping_button="275 303"
+copy_ping_button="193 322"
 fast_forward_box="73 215"
 # While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
 click_waiting() {
@@ -68,7 +68,6 @@ inspect_b
 type_into 10.0.0.2/24 $ipv4_field
 inspect_a
 scroll_inspector 30
-scroll_inspector -2
 click $ping_field
 xdotool type --delay 20 10.0.0.2
 settle
