@@ -14,7 +14,7 @@
 
 namespace Json_text {
 inline constexpr int max_depth = 32;                 // arrays and objects within each other
-inline constexpr std::size_t max_values = 4'000'000; // every value, the containers among them
+inline constexpr std::size_t max_values = 2'000'000; // every value, the containers among them
 
 // Where a value stands in the tree: the keys and array indexes (in decimal) from the top.
 using Path = std::vector<std::string>;

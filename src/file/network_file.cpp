@@ -43,7 +43,7 @@ std::string current_title, current_description;
 //-----------------------------------------------------------------------------
 
 constexpr std::size_t max_title_bytes = 200;
-constexpr int max_place = 1'000'000;                            // grid units either way of the origin
+constexpr int max_place = 1'000'000;                          // grid units either way of the origin
 constexpr std::size_t max_world_bytes = std::size_t(1) << 30; // what the nodes of one file may take
 
 struct Network {
@@ -201,17 +201,15 @@ void write_object(std::string& out, const Node_kinds::Members& members, std::siz
         const std::string head = "\"" + m.key + "\": ";
         const std::string whole = head + (m.array ? array_text(m.elements) : m.value);
         const std::string after = i + 1 < members.size() ? "," : "}" + tail;
-        const std::size_t column = out.size() - line_start;
-        const std::size_t gap = i > 0 ? 1 : 0;
-        if (column + gap + whole.size() + after.size() <= width || (i == 0 && !m.array)) {
-            out += (gap ? " " : "") + whole + after;
+        // The first member ("id") opens the line; the others follow it while they fit.
+        if (i == 0 || out.size() - line_start + 1 + whole.size() + after.size() <= width) {
+            out += (i ? " " : "") + whole + after;
             continue;
         }
-        if (i > 0) { // a new line for the member
-            out += '\n';
-            line_start = out.size();
-            out.append(indent + 1, ' ');
-        }
+        out += '\n';
+        line_start = out.size();
+        out.append(indent + 1, ' ');
+        // On a line of its own, unless an array is too long even there.
         if (out.size() - line_start + whole.size() + after.size() <= width || !m.array) {
             out += whole + after;
             continue;
@@ -223,6 +221,7 @@ void write_object(std::string& out, const Node_kinds::Members& members, std::siz
 }
 
 std::string integer_text(float v) {
+    if (!std::isfinite(v)) v = 0.0f;
     const long long n = std::llround(std::clamp(v, float(-max_place), float(max_place)));
     return std::to_string(n);
 }

@@ -58,9 +58,10 @@ namespace Lookup_table {
 using Entry = std::variant<std::shared_ptr<Node>, std::weak_ptr<Node>>;
 
 // std::map keeps its iterators valid on insertion, which the node walk relies on. Keys only grow
-// and entries are never removed, so the map's nodes come from a monotonic arena: they lie in
-// memory in key order, and a walk over thousands of them reads it in sequence instead of chasing
-// pointers across the heap.
+// and entries are never removed but all at once, when the whole world is replaced (which enters
+// the new one in key order), so the map's nodes come from a monotonic arena: they lie in memory in
+// key order, and a walk over thousands of them reads it in sequence instead of chasing pointers
+// across the heap.
 std::pmr::monotonic_buffer_resource nodes_arena;
 std::pmr::map<int, Entry> nodes_table{&nodes_arena};
 std::map<int, int> links; // output pin -> input pin
@@ -92,7 +93,7 @@ Link_notice link_notice;
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
 // The cable owning each link's input pin, in the order of `links`, found again when links change.
-// Nodes are never removed, so the pointers hold.
+// Nodes are removed only with the whole world, which clears this too, so the pointers hold.
 std::vector<const Cable*> link_cables;
 std::uint64_t link_cables_version = ~std::uint64_t(0);
 
@@ -213,8 +214,9 @@ void World::set_inspect_node(int id) {
 
 namespace Lookup_table {
 // The node entries in key order, as plain pointers: a tick walks this instead of the map, whose
-// nodes lie apart and whose entries would each be tested and copied. Nothing is ever removed, so
-// the pointers hold; the list is made again when the table has grown.
+// nodes lie apart and whose entries would each be tested and copied. Nothing is removed but with
+// the whole world, which clears the list, so the pointers hold; the list is made again when the
+// table has grown.
 struct Node_list {
     std::vector<std::pair<int, Node*>> nodes;
     std::size_t table_size = 0; // the size of the table the list was made from
@@ -310,6 +312,9 @@ void release_world() {
     T::node_keys.clear();
     T::links.clear();
     T::links_into.clear();
+    T::replaced_links.clear();
+    T::last_replaced.clear();
+    T::link_notice = {};
     {
         std::pmr::map<int, T::Entry> old(std::move(T::nodes_table), &T::nodes_arena);
         T::nodes_table.clear();
@@ -326,19 +331,26 @@ void release_world() {
 void World::replace(Replacement r) {
     namespace T = Lookup_table;
     release_world();
+    // Entered in key order, so that the arena holds the entries in the order the walks read them.
+    std::vector<std::pair<int, T::Entry>> entries;
     for (Placed_node& n : r.nodes) {
         assert(n.key > 0 && n.key <= r.last_id && n.node);
         const std::weak_ptr<Node> owner = n.node;
-        const bool entered = T::nodes_table.emplace(n.key, std::move(n.node)).second;
-        assert(entered && "Two entries under one key");
+        entries.emplace_back(n.key, std::move(n.node));
         for (const int port : n.ports) {
             assert(port > 0 && port <= r.last_id);
-            const bool port_entered = T::nodes_table.emplace(port, owner).second;
-            assert(port_entered && "Two entries under one key");
+            entries.emplace_back(port, owner);
         }
         T::places[n.node_id] = Place{n.x, n.y};
     }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, entry] : entries) {
+        assert((T::nodes_table.empty() || T::nodes_table.rbegin()->first < key) &&
+               "Two entries under one key");
+        T::nodes_table.emplace_hint(T::nodes_table.end(), key, std::move(entry));
+    }
     for (const auto& [output_pin, input_pin] : r.links) add_link(output_pin, input_pin);
+    T::last_replaced.clear(); // a file's links replace none
     ++T::links_version;
     id = r.last_id;
     // One write for all: a large network has hundreds of thousands of ids.

@@ -109,12 +109,12 @@ struct Replacement {
     int last_id = 0;                        // the id counter goes on after it
 };
 // Releases the whole world (every node, port, link and capture: captures close their files,
-// the inspected node, the tick count, pending "Step" presses) and enters `r` instead: each node
-// under its key, each port under its id, the links, the places in the editor. Then prints
-// "id: N" for every key and port id of `r`, ascending, and issues ids after r.last_id. The
-// simulation speed and "Fast forward" stay. Keys and port ids must be distinct, from 1 to
-// r.last_id (asserted); replace({}) gives the world as at start. Not while the world draws or
-// steps.
+// the inspected node, the tick count, pending "Step" presses, the links it told were replaced)
+// and enters `r` instead: each node under its key, each port under its id, the links, the places
+// in the editor. Then prints "id: N" for every key and port id of `r`, ascending, and issues ids
+// after r.last_id. The simulation speed and "Fast forward" stay. Keys and port ids must be
+// distinct, from 1 to r.last_id (asserted); replace({}) gives the world as at start. Not while
+// the world draws or steps.
 void replace(Replacement r);
 
 // Where node `node_id` stands in the node editor, grid space: where the editor has it, or, for

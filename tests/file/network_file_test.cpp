@@ -381,6 +381,15 @@ TEST(NetworkFile, EachKindOfBadFileIsRefusedWholeSayingWhereAndTheWorldStaysAsIt
          "bad.netsandbox:3: \"title\" must be one line, without control characters"},
         {"deep nesting", "{\"netsandbox\": 1, \"nodes\": " + std::string(100000, '['),
          "bad.netsandbox:1: nested deeper than 32 levels"},
+        {"too many values",
+         "{\"nodes\": [" +
+             [] {
+                 std::string zeros;
+                 for (int i = 0; i < 2'000'001; ++i) zeros += "0,";
+                 return zeros;
+             }() +
+             "0]}",
+         "bad.netsandbox:1: more than 2000000 values"},
         {"a huge file", std::string(Network_file::max_bytes + 1, ' '),
          "bad.netsandbox: is larger than 16 MiB: not a network this program opens"},
     };
@@ -491,7 +500,10 @@ TEST(NetworkFile, NewEmptiesTheWorldAndIdsStartAgainFromOne) {
     ASSERT_TRUE(open(every_key));
     World::set_inspect_node(1);
     World::step();
+    World::add_link(7, 4); // pin 2 left unlinked, its link replaced
+    ASSERT_TRUE(World::replaced_link(2));
     Network_file::new_world();
+    EXPECT_FALSE(World::replaced_link(2));
     EXPECT_TRUE(World::Internal::keys().empty());
     EXPECT_TRUE(World::Internal::links().empty());
     EXPECT_EQ(World::Internal::inspected_node(), nullptr);
