@@ -19,11 +19,10 @@ open_example_item="60 68"
 example_row() { echo $((68 + 34 * $1)); }
 # The example as the editor fits it into "World View": A's body, in layout coordinates.
 a_body="750 216"
-# A computer's inspector two notches above its end (where its TCP connections are): the ping's
-# field and button, the lines' "Copy".
-ping_field="180 322"
-ping_button="274 322"
-copy_ping_button="193 342"
+# A computer's inspector scrolled to its end: the ping's field and button, the lines' "Copy".
+ping_field="180 303"
+ping_button="274 303"
+copy_ping_button="193 322"
 fast_forward_box="73 215"
 away="200 150" # an empty spot in "Add Nodes": nothing hovered in "World View"
 
@@ -99,7 +98,6 @@ click $a_body
 point 200 500
 settle
 for _ in $(seq 30); do xdotool click 5; done
-for _ in 1 2; do xdotool click 4; done
 settle
 click $ping_field
 xdotool type --delay 20 10.0.2.2
