@@ -267,17 +267,18 @@ unsaved_name() { xdotool getwindowname "$window" | sed -n 's/^\(.*\)\* - .*$/\1/
 # It stands at the main window's centre, as wide as its text or its row of buttons, whichever is
 # wider; the font is 7 px a character, a button 8 px wider than its label, 8 px between them.
 answer_question() {
-  local text_w content_w left x
+  local text_w content_w half x w h
   text_w=$(((${#1} + 24) * 7)) # "Discard the changes to " and "?" around the name
   content_w=$((text_w > 159 ? text_w : 159))
-  left=$((640 - (content_w + 16) / 2))
+  half=$(((content_w + 16) / 2))
   case $2 in
-    Save) x=$((left + 26)) ;;
-    Discard) x=$((left + 80)) ;;
-    Cancel) x=$((left + 133)) ;;
+    Save) x=$((26 - half)) ;;
+    Discard) x=$((80 - half)) ;;
+    Cancel) x=$((133 - half)) ;;
     *) fail "the question has no button \"$2\"" ;;
   esac
-  point_at "$x" 378
+  read -r w h <<<"$(xwininfo -id "$window" | awk -F: '/Width:/ { w = $2 + 0 } /Height:/ { h = $2 + 0 } END { print w, h }')"
+  point_px $((w / 2 + $(px "$x"))) $((h / 2 + $(px 18)))
   frames_pass
   xdotool click 1 # no settling after it: the answer may end the program
 }
