@@ -11,6 +11,7 @@ base_title="Dear ImGui SDL2+OpenGL3 example"
 title_is() { [ "$(xdotool getwindowname "$window")" = "$1" ]; }
 expect_title() { poll 5 title_is "$1" || fail "the window is titled \"$(xdotool getwindowname "$window")\", not \"$1\""; }
 id_lines() { grep -c "^id: $1\$" "$log" || true; }
+more_id_lines() { [ "$(id_lines "$1")" -gt "$2" ]; } # "id: $1" more often than $2 times
 
 # Where things stand: the bar's "File" and its items, from the window's top; the examples'
 # submenu, two lines (title, description) each, in the order of their files.
@@ -58,8 +59,7 @@ fast_forward_off() {
 # Ctrl+key ($1), then the chooser's name field (which has the keyboard) takes the path $2.
 choose_file() {
   key_for_modal "$1"
-  settle # the name field takes the keyboard a frame after the chooser comes up
-  xdotool key ctrl+a
+  settle # the name field takes the keyboard a frame after the chooser comes up, all of it selected
   xdotool type --delay 10 "$2"
   xdotool key Return
   settle
@@ -126,7 +126,7 @@ click_at $file_menu
 click_at 30 34 # "New"
 expect_title "$base_title"
 click 66 61 # "Add Computer"
-poll 5 test "$(id_lines 1)" -gt "$ones" || fail "the new network's first computer is not id 1"
+poll 5 more_id_lines 1 "$ones" || fail "the new network's first computer is not id 1"
 expect_title "Untitled* - $base_title"
 
 # Open asks first: Discard, then the chooser.
@@ -135,10 +135,9 @@ key_for_modal ctrl+o
 answer_question Untitled Discard
 settle # the chooser follows the question at once: both dim the rest
 settle
-xdotool key ctrl+a
 xdotool type --delay 10 "$saved"
 xdotool key Return
-poll 10 test "$(id_lines 13)" -gt "$thirteens" || fail "opening $saved entered no id 13"
+poll 10 more_id_lines 13 "$thirteens" || fail "opening $saved entered no id 13"
 expect_title "routed.netsandbox - $base_title"
 point $away
 settle
@@ -163,6 +162,7 @@ wait_no_modal "$before"
 app_gone && fail "Cancel on the question ended the program"
 expect_title "routed.netsandbox* - $base_title"
 close_app # the close button asks the same; close_app discards
+expect_steps_and_ids 'id: [0-9]+' # and the log kept without fast forward's millions of STEP! lines
 
 #-----------------------------------------------------------------------------
 # The command line: a file opened at start, and one that cannot be opened

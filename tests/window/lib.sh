@@ -289,13 +289,22 @@ brightness() { import -window "$window" png:- 2>/dev/null | convert - -colorspac
 modal_up() { [ "$(brightness)" -lt $(($1 * 85 / 100)) ]; }
 modal_gone() { [ "$(brightness)" -ge $(($1 * 95 / 100)) ]; }
 wait_no_modal() { poll 10 modal_gone "$1" || fail "the question or chooser stays up"; }
+# Presses the keys $1 ("ctrl+shift+s") and holds them for a few frames: pressed and released at
+# once, they can reach the program in one batch, whose key reads as pressed after the modifiers'
+# release.
+chord() {
+  xdotool keydown "$1"
+  frames_pass
+  xdotool keyup "$1"
+}
 # Presses key $1 (a shortcut) until a question or the chooser comes up: on a loaded display a key
 # can be lost. Pressed again while one is up, a shortcut does nothing.
 key_for_modal() {
   local tries before
   before=$(brightness)
   for tries in 1 2 3; do
-    xdotool key "$1"
+    xdotool windowactivate --sync "$window" # keys go to the focused window
+    chord "$1"
     poll 3 modal_up "$before" && return 0
   done
   fail "$1 brought up no question or chooser"
