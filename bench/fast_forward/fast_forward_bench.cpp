@@ -1,8 +1,8 @@
 // Fast forward on the long runs' networks speaking IP (Harness::Ip_plan), built and addressed
 // through their inspectors, each computer pinging a random other every 100,000 ticks and sending
 // one a message every 50,000. An iteration is one pass of the frame loop's fast forward (8 ms of
-// ticks back to back, each with its STEP! line, written to a file); the figure is ticks per second
-// of processor time.
+// ticks back to back, announced by one STEP! xN line written to a file); the figure is ticks per
+// second of processor time.
 //
 // `netsandbox run`'s `ticks N` on the same network, run as a script's line, with the same traffic:
 // an iteration tops the traffic up, then runs one line `ticks N`. At N = 5,000, about the ticks of
@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -107,7 +108,7 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
     if (!n.net.fault.empty()) return state.SkipWithError(n.net.fault.c_str());
     char name[] = "/tmp/netsandbox-steps-XXXXXX";
     const int fd = mkstemp(name);
-    if (fd < 0) return state.SkipWithError("no file for the STEP! lines");
+    if (fd < 0) return state.SkipWithError("no file for the STEP! xN lines");
     close(fd);
     std::ofstream steps(name);
     long ticks = 0;
@@ -116,7 +117,7 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
         n.top_up();
         steps.seekp(0); // the file stays small; every line is still written
         state.ResumeTiming();
-        ticks += run_ticks_for(steps, fast_forward_budget);
+        ticks += run_ticks(steps, std::numeric_limits<std::int64_t>::max(), fast_forward_budget);
     }
     std::uint64_t datagrams = 0, forwarded = 0;
     for (const auto& c : n.net.computers) datagrams += c->network().host().ports()[0]->counters.datagrams_in;

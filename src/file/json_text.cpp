@@ -67,36 +67,59 @@ protected:
 //-----------------------------------------------------------------------------
 // [SECTION] Bounds and duplicate keys
 //-----------------------------------------------------------------------------
-// Two passes: a quick one that only counts, and, when that finds something wrong, a careful one
-// that says what and where. A key given twice shows as a tree with fewer members than the text
-// has keys.
+// A quick look at the bytes first, and, when that or the tree finds something wrong, a careful
+// pass that says what and where. A key given twice shows as a tree with fewer members than the
+// text has keys.
 
-class Counter final : public Watcher {
-public:
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t&) override {
-        ++keys;
-        return true;
-    }
-    bool end_object() override {
-        --depth;
-        return true;
-    }
-    bool start_array(std::size_t) override { return open(); }
-    bool end_array() override {
-        --depth;
-        return true;
-    }
-
+// What the bytes tell: the depth of the brackets, at most how many values there are (each but the
+// first of a container follows a comma) and how many keys (a colon outside strings follows each).
+// Strings are skipped as the parser reads them, so up to where a text stops being JSON the parser
+// meets the same brackets: no tree it makes is deeper.
+struct Shape {
+    bool within_bounds = true;
     std::size_t keys = 0;
-
-private:
-    bool scalar() override { return ++values <= Json_text::max_values; }
-    bool open() { return scalar() && ++depth <= Json_text::max_depth; }
-
-    int depth = 0;
-    std::size_t values = 0;
 };
+Shape shape_of(std::string_view text) {
+    Shape shape;
+    int depth = 0;
+    std::size_t values = 1;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            break;
+        case '[':
+        case '{':
+            ++values;
+            if (++depth > Json_text::max_depth) shape.within_bounds = false;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        case ',':
+            ++values;
+            break;
+        case ':':
+            ++shape.keys;
+            break;
+        default:
+            break;
+        }
+        if (!shape.within_bounds) return shape;
+    }
+    shape.within_bounds = values <= Json_text::max_values;
+    return shape;
+}
 
 std::size_t members_of(const json& tree) {
     std::size_t members = 0;
@@ -109,6 +132,34 @@ std::size_t members_of(const json& tree) {
             for (const json& child : *v) open.push_back(&child);
     }
     return members;
+}
+
+// The parser's message quotes the bytes it read last, which may be no text: each byte that is no
+// printable ASCII and no part of a UTF-8 character is written as \xNN.
+std::string printable(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        std::size_t length = b < 0x80                ? 1
+                             : b >= 0xC2 && b < 0xE0 ? 2
+                             : b >= 0xE0 && b < 0xF0 ? 3
+                             : b >= 0xF0 && b < 0xF5 ? 4
+                                                     : 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0 || (length == 1 && (b < 0x20 || b == 0x7F))) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+            ++i;
+            continue;
+        }
+        out.append(bytes.substr(i, length));
+        i += length;
+    }
+    return out;
 }
 
 class Checker final : public Watcher {
@@ -140,7 +191,8 @@ public:
         // the line is told apart, the rest says what was wrong.
         std::string what = e.what();
         if (const auto colon = what.find(": "); colon != std::string::npos) what.erase(0, colon + 2);
-        failure = {Json_text::line_at(text, position == 0 ? 0 : position - 1), "not JSON: " + what};
+        failure = {Json_text::line_at(text, position == 0 ? 0 : position - 1),
+                   "not JSON: " + printable(what)};
         return false;
     }
 
@@ -244,18 +296,26 @@ std::size_t Json_text::line_at(std::string_view text, std::size_t offset) {
     return 1 + std::size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(end), '\n'));
 }
 
-bool Json_text::parse(std::string_view text, json& out, Failure& failure) {
-    Counter counter;
-    if (json::sax_parse(text.begin(), text.end(), &counter)) {
-        out = json::parse(text.begin(), text.end(), nullptr, false);
-        if (!out.is_discarded() && members_of(out) == counter.keys) return true;
-    }
+namespace {
+// The careful pass: false, with `failure` said, when the text breaks a bound, names a key twice or
+// is not JSON.
+bool check(std::string_view text, Json_text::Failure& failure) {
     const char* read = text.data();
     Checker checker(text, &read);
     const Counting_iterator first(text.data(), &read), last(text.data() + text.size(), &read);
     json::sax_parse(first, last, &checker);
     failure = checker.failure;
-    if (failure.message.empty()) failure.message = "not JSON"; // both passes read the same text
+    return failure.message.empty();
+}
+} // namespace
+
+bool Json_text::parse(std::string_view text, json& out, Failure& failure) {
+    const Shape shape = shape_of(text);
+    // The values counted are at most those there are: the careful pass decides.
+    if (!shape.within_bounds && !check(text, failure)) return false;
+    out = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!out.is_discarded() && members_of(out) == shape.keys) return true;
+    if (check(text, failure)) failure = {1, "not JSON"}; // both passes read the same text
     return false;
 }
 

@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <ostream>
 
 namespace Commands {
@@ -263,20 +264,16 @@ bool ticks(Session& s, Words w) {
     return true;
 }
 
-// Wall-clock time, read once every `check_every` ticks: a tick takes microseconds.
+// A pass of fast forward as long as asked, announced nowhere: at least one tick.
 bool run_for(Session& s, Words w) {
     constexpr double max_seconds = 24 * 3600;
-    constexpr std::uint64_t check_every = 256;
     char* end = nullptr;
     const double seconds = std::strtod(w[0].c_str(), &end);
     if (end == w[0].c_str() || *end != '\0' || !(seconds >= 0) || seconds > max_seconds)
         return s.fail(in_quotes(w[0]) + " is no number of seconds from 0 to 86400");
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(seconds));
-    std::uint64_t n = 0;
-    run_ticks_until([&] { return ++n % check_every == 1 && std::chrono::steady_clock::now() >= until; },
-                    UINT64_MAX);
+    std::ostream nowhere(nullptr); // no buffer: what is written to it goes nowhere
+    run_ticks(nowhere, std::numeric_limits<std::int64_t>::max(),
+              std::chrono::duration_cast<Wall_clock::duration>(std::chrono::duration<double>(seconds)));
     return true;
 }
 

@@ -208,6 +208,8 @@ TEST(NetworkFileFuzz, RandomFilesAreRefusedSayingWhereOrOpenAndSaveAsTheyOpen) {
         if (!outcome) {
             ASSERT_EQ(outcome.error.rfind("fuzz.netsandbox:", 0), 0u) << outcome.error;
             ASSERT_EQ(outcome.error.find('\n'), std::string::npos) << outcome.error;
+            ASSERT_NO_THROW(nlohmann::json(outcome.error).dump())
+                << "a message of UTF-8 text: " << outcome.error;
             const std::size_t line = std::strtoul(outcome.error.c_str() + 16, nullptr, 10);
             ASSERT_LE(line, std::size_t(std::count(text.begin(), text.end(), '\n')) + 1) << outcome.error;
             ASSERT_EQ(Network_file::to_text(), before) << text;

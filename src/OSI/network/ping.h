@@ -16,6 +16,7 @@
 #include "OSI/network/lines.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Network {
@@ -29,6 +30,11 @@ public:
                std::uint16_t requests = count);
     void stop(); // the lines kept; a reply to the request out is not awaited
     bool running() const { return active; }
+    // The tick by which the request out is settled at the latest (it times out then); none when
+    // no request is out.
+    std::optional<std::uint64_t> settled_by() const {
+        return active && probe.out() ? std::optional(probe.times_out_at()) : std::nullopt;
+    }
     const Lines& lines() const { return text; }
     std::uint16_t replies() const { return received; } // of the last start
 
