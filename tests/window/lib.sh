@@ -330,8 +330,8 @@ key_for_modal() {
 # As settle, but with a stopped clock too, which prints no STEP! lines: then a second goes by.
 frames_pass() {
   local seen
-  seen=$(step_count)
-  poll 1 steps_beyond $((seen + 3)) || true
+  seen=$(step_lines)
+  poll 1 lines_beyond $((seen + 3)) || true
 }
 
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
