@@ -178,6 +178,7 @@ void Computer_ip::gateway_entered() {
     const std::optional<Network::Address> gateway = stack.gateway();
     std::snprintf(gateway_field.data(), gateway_field.size(), "%s",
                   gateway ? Network::to_text(*gateway).data() : "");
+    World::note_change();
 }
 
 void Computer_ip::inspect_gateway() {

@@ -415,7 +415,7 @@ void Capture_section::draw(Datalink::Interface& port) {
         ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Capture").x;
     ImGui::SetNextItemWidth(-checkbox - style.ItemSpacing.x);
     ImGui::BeginDisabled(on); // the name of a running capture is the file it writes
-    ImGui::InputText("##capture file", file_field.data(), file_field.size());
+    if (ImGui::InputText("##capture file", file_field.data(), file_field.size())) World::note_change();
     ImGui::EndDisabled();
     ImGui::SameLine();
     bool checked = on;
@@ -579,6 +579,7 @@ Refusal_line set_ipv4_address(Network::Host& host, Datalink::Interface& port, st
 void Network_section::set(Network::Host& host, Datalink::Interface& port) {
     refusal = set_ipv4_address(host, port, field.data());
     if (refusal[0] != '\0') return;
+    World::note_change();
     const Network::Host::Port* state = host.port(port);
     if (state && state->address)
         std::snprintf(field.data(), field.size(), "%s", Network::to_text(*state->address).data());

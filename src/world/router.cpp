@@ -140,7 +140,10 @@ void Router::inspect_routes() {
         }
         ImGui::EndTable();
     }
-    if (removed) forwarding.remove_route(*removed); // after the walk over the routes
+    if (removed) { // after the walk over the routes
+        forwarding.remove_route(*removed);
+        World::note_change();
+    }
 
     // Both fields as wide, the button beside the second.
     Port_inspector::field_width(route_field_width_em, "Destination", "Add route");
@@ -164,4 +167,5 @@ void Router::add_route() {
     }
     destination_field.fill('\0');
     next_hop_field.fill('\0');
+    World::note_change();
 }
