@@ -14,6 +14,7 @@ class Cable;
 class Computer;
 class Switch;
 class Router;
+class Tap;
 class Port_owner;
 namespace Datalink {
 class Interface;
@@ -32,6 +33,7 @@ int add_port(std::weak_ptr<Computer> n); // the port's pin id; the entry does no
 int add_port(std::weak_ptr<Cable> n);
 int add_port(std::weak_ptr<Switch> n);
 int add_port(std::weak_ptr<Router> n);
+int add_port(std::weak_ptr<Tap> n);
 
 // Records the link output pin -> input pin, keeping one link per output pin and per input pin:
 // a link already ending at cable_port is removed, one starting at computer_port is redirected.
@@ -42,7 +44,7 @@ void add_link(int computer_port, int cable_port);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The transceiver of the computer, switch or router port linked into input pin `cable_port`; nullptr when
+// The transceiver of the computer, switch, router or tap port linked into input pin `cable_port`; nullptr when
 // nothing is linked there, or something that is no such port.
 Unipolar::Transceiver* transceiver_into(int cable_port);
 // Changes whenever a link or a port is entered, so that what transceiver_into answered may be
