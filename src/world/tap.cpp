@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr float device_field_width_em = 8.0f; // at most: less when the inspector is narrower
@@ -72,6 +73,16 @@ void Tap::frame_received(Datalink::Interface&, std::span<const std::uint8_t> fra
 }
 
 bool Tap::open() {
+    if (make_device) {
+        Device::Text why{};
+        auto d = make_device(device_field.data(), why);
+        if (!d) {
+            refusal = why;
+            return false;
+        }
+        open_on(std::move(d), std::string(device_field.data()));
+        return true;
+    }
     auto tap = std::make_unique<Device::Tap_device>();
     const Device::Fault fault = tap->open(device_field.data());
     if (fault != Device::Fault::none) {
@@ -79,7 +90,7 @@ bool Tap::open() {
         return false;
     }
     system_device = tap.get();
-    open_on(std::move(tap), device_field.data());
+    open_on(std::move(tap), std::string(device_field.data()));
     return true;
 }
 

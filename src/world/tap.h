@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -49,6 +50,12 @@ public:
     void close();
     // Opens the door on a device made elsewhere (a test's), named `name` in the inspector.
     void open_on(std::unique_ptr<Datalink::Frame_device> device, std::string_view name);
+    // Where open() finds its device: the system's tap devices, unless a maker is given (a test's
+    // fake devices). A maker returns nullptr, with `why` written, to refuse.
+    using Device_maker =
+        std::function<std::unique_ptr<Datalink::Frame_device>(std::string_view name, Device::Text& why)>;
+    void use_devices(Device_maker maker) { make_device = std::move(maker); }
+    bool uses_own_devices() const { return bool(make_device); }
     bool is_open() const { return device != nullptr; }
     bool set_device_name(std::string_view name); // false, nothing changed, while open or too long
     const char* device_name() const { return device_field.data(); }
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<Port_inspector::Capture_section> capture_view; // after `port`: released first
     std::unique_ptr<Datalink::Frame_device> device;                // nullptr while closed
     Device::Tap_device* system_device = nullptr;                   // `device`, when it is the system's
+    Device_maker make_device;                                      // empty: the system's devices
     Datalink::Door door;
     std::uint64_t next_poll = 0; // the tick of the next read
     std::array<char, Device::Tap_device::max_name_bytes + 1> device_field{};

@@ -365,6 +365,8 @@ void draw_add_nodes() {
     ImGui::Text("Add Routers:");
     ImGui::SameLine();
     if (ImGui::Button("Add Router", ImVec2(0, 0))) add_router();
+    // After the routers on their line: a line more would push the slider and "Step" out of sight.
+    ImGui::SameLine();
     ImGui::Text("Add Taps:");
     ImGui::SameLine();
     if (ImGui::Button("Add Tap", ImVec2(0, 0))) add_tap();
