@@ -239,7 +239,8 @@ struct Door : testing::Test {
     void SetUp() override {
         if (!inside()) return;
         // No IPv6 here: its router solicitations would cross the door at random moments.
-        ASSERT_EQ(run({"sysctl", "-qw", "net.ipv6.conf.all.disable_ipv6=1", "net.ipv6.conf.default.disable_ipv6=1"}), 0);
+        for (const char* conf : {"all", "default"})
+            std::ofstream(std::string("/proc/sys/net/ipv6/conf/") + conf + "/disable_ipv6") << "1\n";
         ASSERT_EQ(run({"ip", "link", "set", "lo", "up"}), 0);
         tap = net.tap();
         sw = net.switch_node(3);
