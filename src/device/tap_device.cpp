@@ -54,12 +54,14 @@ Text message(Fault f, std::string_view name, int error) {
         break;
     case Fault::bad_name:
         std::snprintf(t.data(), t.size(),
-                      "\"%.*s\" cannot name a device: 1 to 15 characters, without '/', ':', '%%' or spaces", n, d);
+                      "\"%.*s\" cannot name a device: 1 to 15 characters, without '/', ':', '%%' or spaces",
+                      n, d);
         break;
     case Fault::no_tun:
-        std::snprintf(t.data(), t.size(),
-                      "No /dev/net/tun (%s): load the tun module as root (sudo modprobe tun), then press Open again",
-                      std::strerror(error));
+        std::snprintf(
+            t.data(), t.size(),
+            "No /dev/net/tun (%s): load the tun module as root (sudo modprobe tun), then press Open again",
+            std::strerror(error));
         break;
     case Fault::no_tun_permission:
         std::snprintf(t.data(), t.size(),
@@ -68,10 +70,11 @@ Text message(Fault f, std::string_view name, int error) {
         break;
     case Fault::no_permission: {
         const auto user = user_name();
-        std::snprintf(t.data(), t.size(),
-                      "No permission to open %.*s: create it once as root for your user: sudo ip tuntap add dev "
-                      "%.*s mode tap user %s, then sudo ip link set %.*s up",
-                      n, d, n, d, user.data(), n, d);
+        std::snprintf(
+            t.data(), t.size(),
+            "No permission to open %.*s: create it once as root for your user: sudo ip tuntap add dev "
+            "%.*s mode tap user %s, then sudo ip link set %.*s up",
+            n, d, n, d, user.data(), n, d);
         break;
     }
     case Fault::busy:

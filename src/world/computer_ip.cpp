@@ -113,8 +113,8 @@ void Computer_ip::message_refused(const Network::Ipv4::Header& ip, const Network
                       : m.code == Network::Icmp::Code::net_unreachable  ? "net unreachable"
                                                                         : "unreachable";
     ++refused_messages;
-    last_refused = format("%s port %u: %s (from %s)", Network::to_text(q->header.destination).data(), port, why,
-                          Network::to_text(ip.source).data());
+    last_refused = format("%s port %u: %s (from %s)", Network::to_text(q->header.destination).data(), port,
+                          why, Network::to_text(ip.source).data());
 }
 
 void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,

@@ -64,8 +64,9 @@ void Tap::step() {
     if (!device->lost()) return;
     const int error = system_device ? system_device->error() : 0;
     close();
-    std::snprintf(refusal.data(), refusal.size(), "%s went away (%s): the door closed; press Open once it is back",
-                  device_field.data(), error ? std::strerror(error) : "removed");
+    std::snprintf(refusal.data(), refusal.size(),
+                  "%s went away (%s): the door closed; press Open once it is back", device_field.data(),
+                  error ? std::strerror(error) : "removed");
 }
 
 void Tap::frame_received(Datalink::Interface&, std::span<const std::uint8_t> frame, std::uint64_t) {
@@ -97,7 +98,8 @@ bool Tap::open() {
 void Tap::open_on(std::unique_ptr<Datalink::Frame_device> d, std::string_view device_name) {
     if (d.get() != system_device) system_device = nullptr;
     device = std::move(d);
-    std::snprintf(device_field.data(), device_field.size(), "%.*s", int(device_name.size()), device_name.data());
+    std::snprintf(device_field.data(), device_field.size(), "%.*s", int(device_name.size()),
+                  device_name.data());
     refusal = {};
     door.reset();
     next_poll = World::tick_count();
@@ -123,8 +125,9 @@ Tap::Status_text Tap::status() const {
     const Datalink::Door::Counters& c = door.counters();
     const char* state = "";
     if (system_device) state = system_device->link().up ? ", up" : ", down";
-    std::snprintf(s.data(), s.size(), "open: %s%s, %llu frames in, %llu out, %llu dropped", device_field.data(),
-                  state, (unsigned long long)c.in, (unsigned long long)c.out, (unsigned long long)c.dropped());
+    std::snprintf(s.data(), s.size(), "open: %s%s, %llu frames in, %llu out, %llu dropped",
+                  device_field.data(), state, (unsigned long long)c.in, (unsigned long long)c.out,
+                  (unsigned long long)c.dropped());
     return s;
 }
 
@@ -152,8 +155,8 @@ void Tap::inspect_door() {
     const char* button = is_open() ? "Close" : "Open";
     Port_inspector::field_width(device_field_width_em, "Device", button);
     ImGui::BeginDisabled(is_open()); // the name of an open door is the device it holds
-    const bool go =
-        ImGui::InputText("Device", device_field.data(), device_field.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool go = ImGui::InputText("Device", device_field.data(), device_field.size(),
+                                     ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::EndDisabled();
     ImGui::SameLine();
     if (ImGui::Button(button) || go) {
@@ -168,23 +171,25 @@ void Tap::inspect_door() {
 
     const Datalink::Door::Counters& c = door.counters();
     if (c.dropped() != 0)
-        ImGui::TextWrapped("Dropped: %llu too long for the canvas, %llu too short, %llu with the port's queue "
-                           "full, %llu not taken by the device",
-                           (unsigned long long)c.too_long, (unsigned long long)c.too_short,
-                           (unsigned long long)c.queue_full, (unsigned long long)c.not_written);
+        ImGui::TextWrapped(
+            "Dropped: %llu too long for the canvas, %llu too short, %llu with the port's queue "
+            "full, %llu not taken by the device",
+            (unsigned long long)c.too_long, (unsigned long long)c.too_short, (unsigned long long)c.queue_full,
+            (unsigned long long)c.not_written);
     if (!system_device) return;
     const Device::Tap_device::Link link = system_device->link();
     const char* d = device_field.data();
     if (!link.up) {
         Device::Text down{};
-        std::snprintf(down.data(), down.size(), "%s is down: nothing passes; bring it up as root: sudo ip link set %s up",
-                      d, d);
+        std::snprintf(down.data(), down.size(),
+                      "%s is down: nothing passes; bring it up as root: sudo ip link set %s up", d, d);
         Port_inspector::error_line(down.data());
     }
     if (link.mtu > Device::wanted_mtu)
-        ImGui::TextWrapped("%s's MTU is %d: the canvas carries frames of up to 1514 bytes (1518 with the check "
-                           "sequence), and drops longer ones; set it as root: sudo ip link set %s mtu %d",
-                           d, link.mtu, d, Device::wanted_mtu);
+        ImGui::TextWrapped(
+            "%s's MTU is %d: the canvas carries frames of up to 1514 bytes (1518 with the check "
+            "sequence), and drops longer ones; set it as root: sudo ip link set %s mtu %d",
+            d, link.mtu, d, Device::wanted_mtu);
 }
 
 // The rate is measured here, where the wall clock is read once a frame anyway, rather than per tick.
@@ -199,12 +204,12 @@ void Tap::inspect_timing() {
         rate_since = now;
         rate_ticks = ticks;
     }
-    ImGui::TextWrapped("The kernel keeps wall-clock time, the canvas ticks: the door works at speeds where the "
-                       "canvas keeps up with the kernel's timers (ARP and ping wait about a second): check "
-                       "\"Fast forward\".");
+    ImGui::TextWrapped(
+        "The kernel keeps wall-clock time, the canvas ticks: the door works at speeds where the "
+        "canvas keeps up with the kernel's timers (ARP and ping wait about a second): check "
+        "\"Fast forward\".");
     if (ticks_per_second < 0.0)
         ImGui::TextWrapped("Ticks per second: measuring");
     else
         ImGui::TextWrapped("Ticks per second in the last second: %.0f", ticks_per_second);
 }
-

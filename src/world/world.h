@@ -44,8 +44,8 @@ void add_link(int computer_port, int cable_port);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The transceiver of the computer, switch, router or tap port linked into input pin `cable_port`; nullptr when
-// nothing is linked there, or something that is no such port.
+// The transceiver of the computer, switch, router or tap port linked into input pin `cable_port`; nullptr
+// when nothing is linked there, or something that is no such port.
 Unipolar::Transceiver* transceiver_into(int cable_port);
 // Changes whenever a link or a port is entered, so that what transceiver_into answered may be
 // kept until it changes.

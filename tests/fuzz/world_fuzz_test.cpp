@@ -369,15 +369,16 @@ private:
         gui.frame();
     }
 
-    // A click on the title of a computer, router or tap with ports, where no window or other node covers it. Most
-    // of them lie off the view or under others; then the world is told, as a test tells it.
+    // A click on the title of a computer, router or tap with ports, where no window or other node covers it.
+    // Most of them lie off the view or under others; then the world is told, as a test tells it.
     void click_some_computer() {
         std::vector<int> with_ports;
         for (const int key : World::Internal::keys()) {
             if (World::Internal::entry_at(key) != Entry::node) continue;
             const auto node = World::Internal::node_at(key);
             const bool addressable = std::dynamic_pointer_cast<Computer>(node) ||
-                                     std::dynamic_pointer_cast<Router>(node) || std::dynamic_pointer_cast<Tap>(node);
+                                     std::dynamic_pointer_cast<Router>(node) ||
+                                     std::dynamic_pointer_cast<Tap>(node);
             if (addressable && !ports_of(node).empty()) with_ports.push_back(key);
         }
         if (with_ports.empty()) return;
@@ -557,7 +558,8 @@ private:
     void check_tap(Tap& tap) {
         if (!tap.uses_own_devices()) {
             const unsigned seed = unsigned(rng());
-            tap.use_devices([seed](std::string_view, Device::Text&) { return std::make_unique<Random_device>(seed); });
+            tap.use_devices(
+                [seed](std::string_view, Device::Text&) { return std::make_unique<Random_device>(seed); });
         }
         ASSERT_LE(tap.interface(tap.port_id())->waiting(), Unipolar::Transmitter::capacity);
         const Datalink::Door::Counters& c = tap.counters();

@@ -187,7 +187,8 @@ void run_inside_a_namespace() {
                   "root, as CI does";
     for (const char* tool : {"ip", "ping", "nc", "tcpdump"})
         if (!tool_installed(tool))
-            FAIL() << tool << " is not installed: scripts/setup installs it (iproute2, iputils-ping, "
+            FAIL() << tool
+                   << " is not installed: scripts/setup installs it (iproute2, iputils-ping, "
                       "netcat-openbsd, tcpdump)";
     remove_stale_namespaces();
     Namespace ns;
@@ -202,7 +203,8 @@ void run_inside_a_namespace() {
     {
         Tool t({"ip", "netns", "exec", ns.name, self, filter}, log);
         const auto until = Clock::now() + inside_limit;
-        while (t.running() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (t.running() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         status = t.exit_status(); // the tool ends what it started when it goes out of scope
         std::fputs(t.output().c_str(), stdout);
     }
@@ -294,8 +296,9 @@ struct Door : testing::Test {
 
 // "5 packets transmitted, 5 received, 0% packet loss" and the round trips of a kernel ping.
 void expect_all_replies(const std::string& out, int count) {
-    EXPECT_NE(out.find(std::to_string(count) + " packets transmitted, " + std::to_string(count) + " received"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find(std::to_string(count) + " packets transmitted, " + std::to_string(count) + " received"),
+        std::string::npos)
         << out;
 }
 
@@ -383,7 +386,8 @@ TEST_F(Door, TheKernelPingsACanvasComputerAndOneBehindTheRouterAndKeepsTheirHard
               std::string::npos)
         << neighbours;
     EXPECT_EQ(tap->counters().dropped(), 0u) << tap->status().data();
-    EXPECT_NE(std::string(tap->status().data()).find("open: nsb0, up, "), std::string::npos) << tap->status().data();
+    EXPECT_NE(std::string(tap->status().data()).find("open: nsb0, up, "), std::string::npos)
+        << tap->status().data();
 }
 
 TEST_F(Door, ACanvasComputerPingsTheKernelAndATraceRouteFromBehindTheRouterListsEveryHop) {
@@ -391,9 +395,10 @@ TEST_F(Door, ACanvasComputerPingsTheKernelAndATraceRouteFromBehindTheRouterLists
     ASSERT_TRUE(net.ping(*a, kernel_ip));
     ASSERT_TRUE(tick_until([&] { return ping_done(*a); }));
     const std::vector<std::string> lines = Harness::ping_lines(*a);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.rfind("reply from 10.0.9.1: seq=", 0) == 0; }),
-              4)
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) { return l.rfind("reply from 10.0.9.1: seq=", 0) == 0; }),
+        4)
         << joined(lines);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("4 sent, 4 received, 0% loss", 0), 0u) << joined(lines);
@@ -431,10 +436,12 @@ TEST_F(Door, UdpFromTheKernelLandsInACanvasInboxAndACanvasMessageReachesTheKerne
     {
         Tool listener({"nc", "-u", "-l", "-W", "1", "7000"}, dir.file("listened.txt"));
         // Listening once the kernel's table of UDP sockets holds port 7000 (0x1B58).
-        ASSERT_TRUE(tick_until([] { return read_file("/proc/net/udp").find(":1B58 ") != std::string::npos; }, 5.0));
+        ASSERT_TRUE(
+            tick_until([] { return read_file("/proc/net/udp").find(":1B58 ") != std::string::npos; }, 5.0));
         ASSERT_TRUE(net.send_message(*a, kernel_ip, "canvas to kernel", "7000"));
-        ASSERT_TRUE(tick_until([&] { return listener.output().find("canvas to kernel") != std::string::npos; }))
-            << listener.output();
+        ASSERT_TRUE(tick_until([&] {
+            return listener.output().find("canvas to kernel") != std::string::npos;
+        })) << listener.output();
         EXPECT_EQ(listener.output(), "canvas to kernel");
     }
 }
@@ -461,8 +468,10 @@ TEST_F(Door, AnAddressNoOneHoldsIsHostUnreachableAndAClosedPortOfTheKernelIsCoun
 
 TEST_F(Door, TcpdumpOnTheDeviceAndTheTapPortsCaptureHoldTheSameFramesInTheSameOrder) {
     INSIDE_A_NAMESPACE();
-    Tool tcpdump({"tcpdump", "-i", "nsb0", "-n", "-U", "--immediate-mode", "-w", dir.file("kernel.pcap")}, dir.file("tcpdump.txt"));
-    ASSERT_TRUE(tick_until([&] { return tcpdump.output().find("listening on nsb0") != std::string::npos; }, 10.0))
+    Tool tcpdump({"tcpdump", "-i", "nsb0", "-n", "-U", "--immediate-mode", "-w", dir.file("kernel.pcap")},
+                 dir.file("tcpdump.txt"));
+    ASSERT_TRUE(
+        tick_until([&] { return tcpdump.output().find("listening on nsb0") != std::string::npos; }, 10.0))
         << tcpdump.output();
     net.inspect(*tap);
     ASSERT_TRUE(net.capture(dir.file("canvas.pcapng").c_str()));
@@ -496,11 +505,12 @@ TEST_F(Door, FramesTheKernelWouldNeverSendAreDroppedAndCountedWhereTheCanvasDrop
 
     const Datalink::Address to_a = Datalink::port_address(a->port_ids()[0]);
     const Bytes header = Bytes(to_a.begin(), to_a.end()) + Bytes{0x02, 0, 0, 0, 0, 0x99};
-    Bytes ipv4_bad = header + Bytes{0x08, 0x00, 0x45, 0, 0, 28, 0, 0, 0, 0, 64, 17, 0xde, 0xad, 10, 0, 9, 1, 10, 0, 9, 2};
+    Bytes ipv4_bad =
+        header + Bytes{0x08, 0x00, 0x45, 0, 0, 28, 0, 0, 0, 0, 64, 17, 0xde, 0xad, 10, 0, 9, 1, 10, 0, 9, 2};
     ipv4_bad.resize(ipv4_bad.size() + 8, 0); // a UDP header of zeros behind a wrong header checksum
-    const Bytes ipv4_runt = header + Bytes{0x08, 0x00};                      // a header, no datagram
+    const Bytes ipv4_runt = header + Bytes{0x08, 0x00}; // a header, no datagram
     const Bytes garbage = header + Bytes{0x12, 0x34, 'n', 'o', 't', 'h', 'i', 'n', 'g'}; // an unknown type
-    const Bytes arp_bad = header + Bytes{0x08, 0x06, 0, 9, 9, 9};         // an ARP packet cut short
+    const Bytes arp_bad = header + Bytes{0x08, 0x06, 0, 9, 9, 9}; // an ARP packet cut short
     Bytes giant = header + Bytes{0x12, 0x34};
     giant.resize(3000, 0x55);
 
@@ -511,10 +521,12 @@ TEST_F(Door, FramesTheKernelWouldNeverSendAreDroppedAndCountedWhereTheCanvasDrop
     const Datalink::Door::Counters before = tap->counters();
     ASSERT_EQ(run({"ip", "link", "set", "nsb0", "mtu", "4000"}), 0); // so that the giant can be written
     for (const Bytes& f : {ipv4_bad, ipv4_runt, garbage, arp_bad, giant}) ASSERT_TRUE(send_raw(f));
-    ASSERT_TRUE(tick_until([&] { return tap->counters().in - before.in == 4 && tap->counters().too_long == 1; }));
+    ASSERT_TRUE(
+        tick_until([&] { return tap->counters().in - before.in == 4 && tap->counters().too_long == 1; }));
     ASSERT_TRUE(tick_until([&] { return a_port->counters.bad - bad_before == 3; }, 5.0))
         << a_port->counters.bad - bad_before;
-    EXPECT_EQ(a->port(a->port_ids()[0])->station().accepted() - kept_before, 4u); // the frames themselves are good
+    EXPECT_EQ(a->port(a->port_ids()[0])->station().accepted() - kept_before,
+              4u); // the frames themselves are good
     EXPECT_EQ(tap->counters().too_long, 1u);
 
     // And the canvas still answers.

@@ -73,8 +73,8 @@ struct Ip_network {
     std::vector<std::shared_ptr<Switch>> switches;
     std::vector<std::shared_ptr<Router>> routers;
     std::vector<std::shared_ptr<Tap>> taps; // the plan's doors
-    std::vector<std::vector<int>> crossed; // the plan's
-    std::string fault;                     // what went wrong building it; empty when nothing did
+    std::vector<std::vector<int>> crossed;  // the plan's
+    std::string fault;                      // what went wrong building it; empty when nothing did
 
     int routers_crossed(int from, int to) const {
         return crossed.empty()

@@ -61,7 +61,8 @@ struct Tapped : testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(tap && pc);
-        tap->use_devices([this](std::string_view, Device::Text&) { return std::make_unique<Fake_device>(fake); });
+        tap->use_devices(
+            [this](std::string_view, Device::Text&) { return std::make_unique<Fake_device>(fake); });
     }
     // The world outlives the test when several run in one process: its device must not.
     void TearDown() override {
@@ -138,7 +139,7 @@ TEST_F(Tapped, FramesFromTheDeviceGetTheirCheckSequenceUpToWhatTheCanvasCarries)
         std::size_t length;
         bool carried;
     };
-    const Case cases[] = {{13, false}, {14, true},    {42, true},
+    const Case cases[] = {{13, false},  {14, true},    {42, true},
                           {1514, true}, {1515, false}, {Datalink::Door::read_buffer_bytes + 1, false}};
     std::vector<Bytes> expected;
     for (const Case& c : cases) {
@@ -153,8 +154,9 @@ TEST_F(Tapped, FramesFromTheDeviceGetTheirCheckSequenceUpToWhatTheCanvasCarries)
     EXPECT_EQ(n.too_long, 2u);
     EXPECT_EQ(pc->port(pc->port_ids()[0])->interface().bad_frames(), 0u);
     net.inspect(*tap);
-    EXPECT_NE(gui.frame_text().find("Dropped: 2 too long for the canvas, 1 too short, 0 with the port's queue full, "
-                                    "0 not taken by the device"),
+    EXPECT_NE(gui.frame_text().find(
+                  "Dropped: 2 too long for the canvas, 1 too short, 0 with the port's queue full, "
+                  "0 not taken by the device"),
               std::string::npos);
 }
 
@@ -226,8 +228,9 @@ TEST(TapDevice, EveryFaultSaysWhatToDo) {
         {Device::Fault::no_tun, "No /dev/net/tun (No such file or directory): load the tun module as root "
                                 "(sudo modprobe tun)"},
         {Device::Fault::no_tun_permission, "No permission to open /dev/net/tun"},
-        {Device::Fault::no_permission, "No permission to open a/b: create it once as root for your user: sudo "
-                                       "ip tuntap add dev a/b mode tap user "},
+        {Device::Fault::no_permission,
+         "No permission to open a/b: create it once as root for your user: sudo "
+         "ip tuntap add dev a/b mode tap user "},
         {Device::Fault::busy, "a/b is busy"},
         {Device::Fault::not_a_tap, "a/b is no tap device"},
         {Device::Fault::other, "Could not open a/b: No such file or directory"},
@@ -240,7 +243,8 @@ TEST(TapDevice, EveryFaultSaysWhatToDo) {
 }
 
 TEST(TapDevice, NamesAreCheckedBeforeAnythingIsOpened) {
-    for (const char* good : {"nsb0", "a", "tap-canvas.1", "fifteen_chars_1"}) EXPECT_TRUE(Device::valid_name(good)) << good;
+    for (const char* good : {"nsb0", "a", "tap-canvas.1", "fifteen_chars_1"})
+        EXPECT_TRUE(Device::valid_name(good)) << good;
     for (const char* bad : {"", ".", "..", "a/b", "a b", "eth%d", "a:1", "sixteen_chars_12"})
         EXPECT_FALSE(Device::valid_name(bad)) << bad;
     Device::Tap_device d;
