@@ -74,6 +74,7 @@ void Tap::frame_received(Datalink::Interface&, std::span<const std::uint8_t> fra
 }
 
 bool Tap::open() {
+    if (is_open()) return true; // the device it holds stays
     if (make_device) {
         Device::Text why{};
         auto d = make_device(device_field.data(), why);

@@ -45,7 +45,7 @@ public:
 
     // Opening and closing, as "Open" and "Close" do. open() takes the device named in the field
     // (set_device_name changes it while closed) and returns true when the door opened; otherwise
-    // reason() says why and what to do.
+    // reason() says why and what to do. While open, open() changes nothing.
     bool open();
     void close();
     // Opens the door on a device made elsewhere (a test's), named `name` in the inspector.
