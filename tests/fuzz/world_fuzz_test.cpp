@@ -149,13 +149,14 @@ public:
             tick();
             if (testing::Test::HasFatalFailure()) return;
         }
-        std::fprintf(stderr,
-                     "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
-                     "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent\n",
-                     nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks,
-                     last_printed, (unsigned long long)bytes_received(),
-                     (unsigned long long)frames_accepted(), renamed(), ip_addresses(),
-                     (unsigned long long)datagrams_sent());
+        std::fprintf(
+            stderr,
+            "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
+            "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent, %llu frames "
+            "through doors\n",
+            nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks, last_printed,
+            (unsigned long long)bytes_received(), (unsigned long long)frames_accepted(), renamed(),
+            ip_addresses(), (unsigned long long)datagrams_sent(), (unsigned long long)door_frames());
     }
 
 private:
@@ -652,6 +653,16 @@ private:
         over_ip_ports([&](const Network::Host::Port& p) { n += p.address.has_value(); });
         return n;
     }
+    // Frames through the taps' doors, both ways, and those the doors dropped.
+    static std::uint64_t door_frames() {
+        std::uint64_t n = 0;
+        for (const int key : World::Internal::keys())
+            if (const auto tap = std::dynamic_pointer_cast<Tap>(World::Internal::node_at(key));
+                tap && World::Internal::entry_at(key) == Entry::node)
+                n += tap->counters().in + tap->counters().out + tap->counters().dropped();
+        return n;
+    }
+
     static std::uint64_t datagrams_sent() {
         std::uint64_t n = 0;
         over_ip_ports([&](const Network::Host::Port& p) { n += p.counters.datagrams_out; });
