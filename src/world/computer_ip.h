@@ -41,8 +41,15 @@ public:
     // stops the other.
     Network::Message start_ping(std::string_view to, std::uint64_t tick);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
+    // A message goes from the next ephemeral port; one that was not sent gives its port back.
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                   std::uint64_t tick);
+    // The gateway typed by the user, checked as a router checks a next hop (Host::next_hop_check);
+    // blank clears it.
+    Network::Message set_gateway(std::string_view typed);
+    // Why the gateway set leads nowhere now that a port's address changed ("10.0.2.1 is in no
+    // subnet of this computer's ports"), or an empty Message.
+    Network::Message gateway_problem() const;
 
     void inspect(); // the gateway, the ping and trace route, and the messages, into the current window
 
@@ -67,7 +74,7 @@ private:
     void inspect_ping();
     void inspect_messages();
     void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
-    void set_gateway();
+    void gateway_entered();
 
     Network::Host stack{*this};
     Network::Ping pinger;

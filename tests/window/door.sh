@@ -51,7 +51,7 @@ click 35 101 # "TP4": id 5, pins 6 and 7, key 8
 wait_line "id: 8"
 drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $tap_pin_y $tp4_left $rj45_first_y      # the tap into pin 1
-drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y # the computer into pin 2
+drag $output_pin_x $output_pin_y $((tp4_left + tp4_width)) $rj45_second_y # the computer into pin 2, on the right
 
 scroll_inspector() {
   point 200 500
