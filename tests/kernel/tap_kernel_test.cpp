@@ -170,8 +170,16 @@ public:
         name = namespace_prefix + std::to_string(getpid()) + "-" + std::to_string(++count);
         made = run({"ip", "netns", "add", name}) == 0;
     }
+    // Whatever still runs in it (a tool of a run inside that crashed) is ended first: it would
+    // keep the namespace alive after its name is gone.
     ~Namespace() {
-        if (made) run({"ip", "netns", "del", name});
+        if (!made) return;
+        std::string pids;
+        run({"ip", "netns", "pids", name}, &pids);
+        std::istringstream in(pids);
+        for (long pid = 0; in >> pid;)
+            if (pid > 1) kill(pid_t(pid), SIGKILL);
+        run({"ip", "netns", "del", name});
     }
     Namespace(const Namespace&) = delete;
     Namespace& operator=(const Namespace&) = delete;

@@ -104,6 +104,7 @@ TEST_F(Tapped, AddTapPlacesAClosedTapWithOnePortAndItsInspectorOffersTheDeviceAn
     EXPECT_EQ(std::string(tap->node_name().who().data()), "tap " + std::to_string(tap->node_id()));
 
     const std::string editor = gui.frame_text();
+    EXPECT_NE(editor.find("Add Taps:"), std::string::npos);
     EXPECT_NE(editor.find("Tap port"), std::string::npos);
     EXPECT_NE(editor.find("Tap " + std::to_string(tap->node_id())), std::string::npos); // its body
     net.inspect(*tap);
