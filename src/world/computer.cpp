@@ -72,7 +72,8 @@ void Computer::step() {
 
 Computer_ip& Computer::network() {
     if (!ip) {
-        ip = std::make_unique<Computer_ip>();
+        // Knuth's multiplicative hash of the node id: computers' sequence numbers start far apart.
+        ip = std::make_unique<Computer_ip>(Tcp::Seq(std::uint32_t(id) * 2654435761u));
         for (const auto& port : ports) port->attach(ip->host());
     }
     return *ip;

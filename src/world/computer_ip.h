@@ -1,5 +1,6 @@
-// computer_ip.h: a computer's network layer: its host stack, ping, trace route and messages, and
-// their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send message" and what arrived).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages and TCP,
+// and their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send message" and what
+// arrived, and the connections).
 //
 // Made when the computer is first inspected, or first used so: most computers of a large world
 // never speak IP, and pay nothing for it.
@@ -9,14 +10,18 @@
 #include "OSI/network/inbox.h"
 #include "OSI/network/ping.h"
 #include "OSI/network/trace_route.h"
+#include "OSI/transport/tcp.h"
 #include "world/port_inspector.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-class Computer_ip final : Network::Host_user {
+class Computer_ip final : Network::Host_user, Tcp::Datagram_out {
 public:
+    // `isn_base`: where this computer's initial sequence numbers start (Tcp::Stack).
+    explicit Computer_ip(Tcp::Seq isn_base = 0);
+
     static constexpr std::uint16_t first_ephemeral_port = 49152;
     static constexpr int default_message_port = 5000;
     static constexpr int text_field_bytes = 255;
@@ -30,11 +35,16 @@ public:
     // 7001: port unreachable (from 10.0.9.1)"), and the line of the last one; empty before any.
     std::uint64_t messages_refused() const { return refused_messages; }
     const Network::Message& last_message_refusal() const { return last_refused; }
-    // The stack's step, when it, the ping or the trace route has a timer running: most ticks of
-    // most computers have nothing to do.
+    Tcp::Stack& transport() { return tcp; }
+    const Tcp::Stack& transport() const { return tcp; }
+    // The stack's step, when it, the ping, the trace route or a connection has a timer running:
+    // most ticks of most computers have nothing to do.
     void step(std::uint64_t tick) {
-        if (pinger.running() || tracer.running() || stack.due(tick)) stack.step(tick);
+        if (pinger.running() || tracer.running() || stack.due(tick) || tcp.due(tick)) stack.step(tick);
     }
+    // A connection to `to` from the address the route leaves by; none without a route, or when
+    // the computer has as many connections as it may.
+    std::optional<Tcp::Stack::Handle> connect(Network::Address to, std::uint16_t port, std::uint64_t tick);
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
@@ -62,6 +72,10 @@ private:
                       std::uint64_t tick) override;
     void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Network::Ipv4::Decoded& d, std::uint64_t tick) override;
+    bool tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) override;
+    // Tcp::Datagram_out: false only when the line's queue is full (the connection tries again);
+    // a segment without a route, or without room to wait for ARP, is lost as on a line.
+    bool send(Network::Address from, Network::Address to, const Tcp::Segment& s, std::uint64_t tick) override;
 
     // A destination typed by the user, or why it cannot be one.
     struct Destination {
@@ -74,9 +88,11 @@ private:
     void inspect_ping();
     void inspect_messages();
     void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
+    void inspect_connections();
     void gateway_entered();
 
     Network::Host stack{*this};
+    Tcp::Stack tcp;
     Network::Ping pinger;
     Network::Trace_route tracer;
     // The identifier of the last ping or trace route: one space, so that no answer to one settles
