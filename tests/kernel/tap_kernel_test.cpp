@@ -19,6 +19,7 @@
 
 #include "OSI/datalink/address.h"
 #include "OSI/network/host.h"
+#include "OSI/transport/tcp.h"
 #include "world/computer.h"
 #include "world/router.h"
 #include "world/switch.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +48,7 @@
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -422,7 +425,7 @@ TEST_F(Door, ACanvasComputerPingsTheKernelAndATraceRouteFromBehindTheRouterLists
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] UDP both ways, and the errors of both sides
+// [SECTION] UDP and TCP both ways, and the errors of both sides
 //-----------------------------------------------------------------------------
 
 TEST_F(Door, UdpFromTheKernelLandsInACanvasInboxAndACanvasMessageReachesTheKernelsListener) {
@@ -451,6 +454,57 @@ TEST_F(Door, UdpFromTheKernelLandsInACanvasInboxAndACanvasMessageReachesTheKerne
             return listener.output().find("canvas to kernel") != std::string::npos;
         })) << listener.output();
         EXPECT_EQ(listener.output(), "canvas to kernel");
+    }
+}
+
+// The canvas's TCP against the kernel's, both ways: 32 KiB each, byte for byte, closed by FIN.
+TEST_F(Door, TcpBetweenTheKernelAndACanvasComputerCarriesEveryByteBothWays) {
+    INSIDE_A_NAMESPACE();
+    Bytes data(32 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 7 + i / 251);
+    Tcp::Stack& tcp = a->network().transport();
+    {
+        Tool listener({"sh", "-c", "nc -l -d 8000 > " + dir.file("to-kernel")}, dir.file("listener.txt"));
+        ASSERT_TRUE(tick_until(
+            [] { return read_file("/proc/net/tcp").find(":1F40 00000000:0000 0A") != std::string::npos; },
+            5.0)); // LISTEN on port 8000
+        const auto h =
+            a->network().connect(Network::parse_address(kernel_ip).value(), 8000, World::tick_count());
+        ASSERT_TRUE(h);
+        std::size_t written = 0;
+        ASSERT_TRUE(tick_until([&] {
+            Tcp::Connection* c = tcp.connection(*h);
+            if (!c || c->error()[0] != '\0') return true;
+            if (c->state() == Tcp::State::established && written < data.size())
+                written += c->write(std::span(data).subspan(written), World::tick_count());
+            if (written == data.size() && c->state() == Tcp::State::established)
+                c->close(World::tick_count());
+            return written == data.size() && !listener.running();
+        }));
+        ASSERT_STREQ(tcp.connection(*h)->error(), "");
+        tcp.release(*h);
+        const std::string got = read_file(dir.file("to-kernel"));
+        EXPECT_EQ(Bytes(got.begin(), got.end()), data);
+    }
+    {
+        std::ofstream(dir.file("to-canvas"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        tcp.listen(9000);
+        Tool sender({"sh", "-c", "nc -N 10.0.9.2 9000 < " + dir.file("to-canvas")}, dir.file("sender.txt"));
+        Bytes got;
+        std::optional<Tcp::Stack::Handle> h;
+        std::array<std::uint8_t, 4096> chunk;
+        ASSERT_TRUE(tick_until([&] {
+            if (!h) h = tcp.accept(9000);
+            Tcp::Connection* c = h ? tcp.connection(*h) : nullptr;
+            if (!c) return false;
+            for (std::size_t n; (n = c->read(chunk, World::tick_count())) > 0;)
+                got.insert(got.end(), chunk.begin(), chunk.begin() + long(n));
+            if (c->at_end() && c->state() == Tcp::State::close_wait) c->close(World::tick_count());
+            return c->at_end() && !sender.running();
+        })) << sender.output();
+        EXPECT_EQ(sender.exit_status(), 0) << sender.output();
+        EXPECT_EQ(got, data);
     }
 }
 
