@@ -201,7 +201,9 @@ void Tap::inspect_timing() {
         rate_since = now;
         rate_ticks = ticks;
     } else if (const std::chrono::duration<double> passed = now - rate_since; passed.count() >= 1.0) {
-        ticks_per_second = double(ticks - rate_ticks) / passed.count();
+        // Over much more than a second (the inspector showed another node meanwhile) it would be
+        // no figure of the last one: measured afresh.
+        ticks_per_second = passed.count() < 2.0 ? double(ticks - rate_ticks) / passed.count() : -1.0;
         rate_since = now;
         rate_ticks = ticks;
     }
