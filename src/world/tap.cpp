@@ -8,6 +8,7 @@
 #include "world/tap.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -146,9 +147,11 @@ void Tap::inspect() {
     ImGui::Separator();
     Port_inspector::destination(port->port_id());
     Port_inspector::address(*port);
+    Inspector_region::begin_steady("##frame counts");
     ImGui::TextWrapped("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
                        (unsigned long long)port->frames_in(), (unsigned long long)port->frames_out(),
                        (unsigned long long)port->frames_dropped(), (unsigned long long)port->bad_frames());
+    Inspector_region::end_steady();
     capture_view->draw(*port);
 }
 
@@ -166,6 +169,13 @@ void Tap::inspect_door() {
         else
             open();
     }
+    // Its lines come and go, and wrap anew as the counts grow: what follows stays where it is.
+    Inspector_region::begin_steady("##door");
+    inspect_door_state();
+    Inspector_region::end_steady();
+}
+
+void Tap::inspect_door_state() {
     ImGui::TextWrapped("%s", status().data());
     if (refusal[0] != '\0') Port_inspector::error_line(refusal.data());
     if (!device) return;
@@ -207,6 +217,7 @@ void Tap::inspect_timing() {
         rate_since = now;
         rate_ticks = ticks;
     }
+    Inspector_region::begin_steady("##timing");
     ImGui::TextWrapped(
         "The kernel keeps wall-clock time, the canvas ticks: the door works at speeds where the "
         "canvas keeps up with the kernel's timers (ARP and ping wait about a second): check "
@@ -215,4 +226,5 @@ void Tap::inspect_timing() {
         ImGui::TextWrapped("Ticks per second: measuring");
     else
         ImGui::TextWrapped("Ticks per second in the last second: %.0f", ticks_per_second);
+    Inspector_region::end_steady();
 }

@@ -76,6 +76,7 @@ private:
     void frame_received(Datalink::Interface& from, std::span<const std::uint8_t> frame,
                         std::uint64_t tick) override;
     void inspect_door();
+    void inspect_door_state(); // the status line, then what was dropped and what to set
     void inspect_timing();
 
     int id;
