@@ -176,8 +176,12 @@ void Computer_ip::inspect() {
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
-    ImGui::Separator();
-    inspect_connections();
+    // Last, and only once TCP is in use: nothing above it moves, and a computer that never
+    // speaks TCP keeps the inspector it had.
+    if (tcp.used()) {
+        ImGui::Separator();
+        inspect_connections();
+    }
     ImGui::PopID();
 }
 
