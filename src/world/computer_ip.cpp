@@ -197,6 +197,12 @@ void Computer_ip::gateway_entered() {
 }
 
 void Computer_ip::inspect_gateway() {
+    if (const auto now = stack.gateway(); now != shown_gateway) {
+        gateway_field.fill('\0');
+        if (now)
+            std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*now).data());
+        shown_gateway = now;
+    }
     Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {

@@ -32,10 +32,13 @@ Tap::Tap(int t_id) : id(t_id), name("tap", "Tap", t_id) {
 }
 
 void Tap::init_port() {
-    const int m = World::add_port(std::weak_ptr<Tap>(shared_from_this()));
+    init_port_with_id(World::add_port(std::weak_ptr<Tap>(shared_from_this())));
+}
+
+void Tap::init_port_with_id(int t_id) {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
-    port = std::make_unique<Datalink::Interface>(m, sink);
-    capture_view = std::make_unique<Port_inspector::Capture_section>(m);
+    port = std::make_unique<Datalink::Interface>(t_id, sink);
+    capture_view = std::make_unique<Port_inspector::Capture_section>(t_id);
 }
 
 void Tap::draw_node() {
@@ -50,6 +53,10 @@ void Tap::draw_node() {
 
 Datalink::Interface* Tap::interface(int t_port_id) {
     return port && port->port_id() == t_port_id ? port.get() : nullptr;
+}
+
+Port_inspector::Capture_section* Tap::capture_section(int t_port_id) {
+    return interface(t_port_id) ? capture_view.get() : nullptr;
 }
 
 //-----------------------------------------------------------------------------

@@ -33,6 +33,9 @@ public:
 
     explicit Tap(int t_id); // registers nothing: init_port() makes the port
     void init_port();       // its one port; needs the tap to be owned through a shared_ptr already
+    // Its one port under `t_id`, entered nowhere: for a tap built aside, whose port the world
+    // enters with it (World::replace).
+    void init_port_with_id(int t_id);
     // "Inspecting a tap", its "Name", the "Device" field with "Open"/"Close", what the door is
     // doing or why it cannot open, the note on timing, the port's line and its capture.
     void inspect() override;
@@ -71,6 +74,7 @@ public:
     Datalink::Interface& port_at(std::size_t) override { return *port; }
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
+    Port_inspector::Capture_section* capture_section(int t_port_id) override;
 
 private:
     void frame_received(Datalink::Interface& from, std::span<const std::uint8_t> frame,
