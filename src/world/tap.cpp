@@ -9,6 +9,7 @@
 
 #include "gui/imnodes.h"
 #include "world/inspector_region.h"
+#include "world/pace_text.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -210,28 +211,18 @@ void Tap::inspect_door_state() {
             d, link.mtu, d, Device::wanted_mtu);
 }
 
-// The rate is measured here, where the wall clock is read once a frame anyway, rather than per tick.
+// The world measures the rate, as "Add Nodes" shows it beside the tick count.
 void Tap::inspect_timing() {
-    const auto now = std::chrono::steady_clock::now();
-    const std::uint64_t ticks = World::tick_count();
-    if (rate_since == std::chrono::steady_clock::time_point{} || ticks < rate_ticks) {
-        rate_since = now;
-        rate_ticks = ticks;
-    } else if (const std::chrono::duration<double> passed = now - rate_since; passed.count() >= 1.0) {
-        // Over much more than a second (the inspector showed another node meanwhile) it would be
-        // no figure of the last one: measured afresh.
-        ticks_per_second = passed.count() < 2.0 ? double(ticks - rate_ticks) / passed.count() : -1.0;
-        rate_since = now;
-        rate_ticks = ticks;
-    }
     Inspector_region::begin_steady("##timing");
     ImGui::TextWrapped(
         "The kernel keeps wall-clock time, the canvas ticks: the door works at speeds where the "
         "canvas keeps up with the kernel's timers (ARP and ping wait about a second): check "
         "\"Fast forward\".");
-    if (ticks_per_second < 0.0)
+    const double rate = World::ticks_per_second();
+    if (rate <= 0.0)
         ImGui::TextWrapped("Ticks per second: measuring");
     else
-        ImGui::TextWrapped("Ticks per second in the last second: %.0f", ticks_per_second);
+        ImGui::TextWrapped("Ticks per second in the last second: %s",
+                           Pace_text::grouped(std::uint64_t(rate + 0.5)).data());
     Inspector_region::end_steady();
 }

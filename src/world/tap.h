@@ -18,7 +18,6 @@
 #include "world/port_owner.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,11 +93,6 @@ private:
     std::uint64_t next_poll = 0; // the tick of the next read
     std::array<char, Device::Tap_device::max_name_bytes + 1> device_field{};
     Device::Text refusal{};
-
-    // Ticks per second of wall-clock time, over the last whole second the inspector saw.
-    std::chrono::steady_clock::time_point rate_since{};
-    std::uint64_t rate_ticks = 0;
-    double ticks_per_second = -1.0; // not measured yet
 };
 
 // Creates a tap under a new identifier, entered in the lookup table under that same key, closed.
