@@ -413,9 +413,9 @@ std::size_t router_bytes(const nlohmann::json& node) {
     return sizeof(Router) + n.ports * router_port_bytes + n.addressed * addressed_port_bytes;
 }
 
-// Its door's read buffer besides.
+// Its door's read buffer is made when it is first opened, which a file never does.
 std::size_t tap_bytes(const nlohmann::json&) {
-    return sizeof(Tap) + switch_port_bytes + Datalink::Door::read_buffer_bytes;
+    return sizeof(Tap) + switch_port_bytes;
 }
 
 std::size_t tp4_bytes(const nlohmann::json&) {

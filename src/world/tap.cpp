@@ -111,7 +111,7 @@ void Tap::open_on(std::unique_ptr<Datalink::Frame_device> d, std::string_view de
     std::snprintf(device_field.data(), device_field.size(), "%.*s", int(device_name.size()),
                   device_name.data());
     refusal = {};
-    door.reset();
+    door.open();
     next_poll = World::tick_count();
 }
 

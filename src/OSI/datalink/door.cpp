@@ -6,12 +6,17 @@
 #include "OSI/datalink/interface.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace Datalink {
 
-Door::Door() : buffer(std::make_unique<std::uint8_t[]>(read_buffer_bytes)) {}
+void Door::open() {
+    if (!buffer) buffer = std::make_unique<std::uint8_t[]>(read_buffer_bytes);
+    counts = {};
+}
 
 void Door::poll(Frame_device& device, Interface& port, std::uint64_t tick) {
+    assert(buffer && "A door polled before it was opened");
     for (int i = 0; i < frames_per_poll; ++i) {
         const std::size_t length = device.read(std::span(buffer.get(), read_buffer_bytes));
         if (length == 0) return;

@@ -8,7 +8,8 @@
 // max_frame_bytes with their check sequence: a longer one from the device is dropped and counted,
 // a shorter one too; runts the device sends (an ARP packet of 42 bytes, unpadded) go as they are.
 //
-// Pure and allocation-free after construction; never blocks: the device's reads and writes do not.
+// Pure; allocates only when first opened (a tap never opened costs no read buffer); never blocks:
+// the device's reads and writes do not.
 #pragma once
 
 #include "OSI/datalink/frame.h"
@@ -53,21 +54,21 @@ public:
         std::uint64_t dropped() const { return too_long + too_short + queue_full + not_written; }
     };
 
-    Door(); // makes its read buffer
+    // Ready to carry frames, its counts from zero: the first time, it makes its read buffer.
+    void open();
 
-    // Every frame waiting on `device` (up to frames_per_poll), onto `port` with `tick`.
+    // Every frame waiting on `device` (up to frames_per_poll), onto `port` with `tick`. After open().
     void poll(Frame_device& device, Interface& port, std::uint64_t tick);
     // A good frame `port` received, check sequence included: onto `device` without it.
     void received(Frame_device& device, std::span<const std::uint8_t> frame);
 
     const Counters& counters() const { return counts; }
-    void reset() { counts = {}; } // a door opened afresh counts from zero
 
 private:
     // One frame from the device, without its check sequence, onto the port.
     void carry(std::span<const std::uint8_t> frame, Interface& port, std::uint64_t tick);
 
-    std::unique_ptr<std::uint8_t[]> buffer; // read_buffer_bytes
+    std::unique_ptr<std::uint8_t[]> buffer; // read_buffer_bytes, once opened
     Counters counts;
 };
 } // namespace Datalink

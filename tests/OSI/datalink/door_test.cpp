@@ -37,6 +37,7 @@ TEST(Door, APollTakesAtMostItsShareOfAFloodAndQueuesEachFrameWithTheTickOfTheRea
     Interface port(7, nullptr);
     Queue_device device;
     Door door;
+    door.open();
     for (int i = 0; i < Door::frames_per_poll + 10; ++i) device.waiting.push_back(frame_of_length(60));
     door.poll(device, port, 5);
     EXPECT_EQ(door.counters().in, std::uint64_t(Door::frames_per_poll));
@@ -46,6 +47,6 @@ TEST(Door, APollTakesAtMostItsShareOfAFloodAndQueuesEachFrameWithTheTickOfTheRea
     EXPECT_GT(port.line().next_level(6), 0.0f); // the opening flag's start bit
     door.poll(device, port, 6);
     EXPECT_EQ(door.counters().in, std::uint64_t(Door::frames_per_poll) + 10);
-    door.reset();
+    door.open(); // afresh
     EXPECT_EQ(door.counters().in, 0u);
 }
