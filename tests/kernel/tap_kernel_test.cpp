@@ -20,6 +20,7 @@
 #include "OSI/datalink/address.h"
 #include "OSI/network/host.h"
 #include "OSI/transport/tcp.h"
+#include "device/tap_device.h"
 #include "world/computer.h"
 #include "world/router.h"
 #include "world/switch.h"
@@ -598,4 +599,56 @@ TEST_F(Door, FramesTheKernelWouldNeverSendAreDroppedAndCountedWhereTheCanvasDrop
     net.inspect(*tap);
     EXPECT_NE(gui.frame_text().find("Dropped: 1 too long for the canvas, 0 too short"), std::string::npos);
     EXPECT_NE(gui.frame_text().find("nsb0's MTU is 4000"), std::string::npos);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The runner's door
+//-----------------------------------------------------------------------------
+
+// `netsandbox run` opens the door of a network file's tap; the kernel pings a computer behind
+// the canvas router across it, and the round trip in wall-clock time is the canvas's cost. A
+// device another program holds fails the run with the inspector's reason.
+TEST(RunnerDoor, OpensTheTapOfAFileAndTheKernelPingsAcrossTheCanvasRouter) {
+    INSIDE_A_NAMESPACE();
+    for (const char* conf : {"all", "default"})
+        std::ofstream(std::string("/proc/sys/net/ipv6/conf/") + conf + "/disable_ipv6") << "1\n";
+    Harness::Scratch_dir dir;
+    std::ofstream(dir.file("door.netsandbox")) << R"({"netsandbox": 1, "nodes": [
+ {"id": 1, "kind": "tap", "name": "Door", "device": "nsb0", "at": [0, 0], "ports": [{"id": 2}]},
+ {"id": 3, "kind": "tp4", "at": [200, 0], "ports": [4, 5]},
+ {"id": 6, "kind": "router", "name": "R", "at": [400, 0],
+  "ports": [{"id": 7, "ipv4": "10.0.9.254/24"}, {"id": 8, "ipv4": "10.0.8.254/24"}]},
+ {"id": 9, "kind": "tp4", "at": [600, 0], "ports": [10, 11]},
+ {"id": 12, "kind": "computer", "name": "B", "at": [800, 0],
+  "ports": [{"id": 13, "ipv4": "10.0.8.2/24"}], "gateway": "10.0.8.254"}],
+ "links": [[2, 4], [7, 5], [8, 10], [13, 11]]})";
+    std::ofstream(dir.file("door.txt")) << "open Door\nrun 6\nclose Door\n";
+    {
+        Tool runner({NETSANDBOX_BINARY, "run", dir.file("door.netsandbox"), dir.file("door.txt")},
+                    dir.file("runner.txt"));
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (if_nametoindex("nsb0") == 0 && runner.running() && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(if_nametoindex("nsb0"), 0u) << runner.output();
+        ASSERT_EQ(run({"ip", "addr", "add", "10.0.9.1/24", "dev", "nsb0"}), 0);
+        ASSERT_EQ(run({"ip", "link", "set", "nsb0", "up"}), 0);
+        ASSERT_EQ(run({"ip", "route", "add", "10.0.8.0/24", "via", router_near}), 0);
+        std::string out;
+        run({"ping", "-n", "-c", "5", "-W", "5", "-i", "0.2", b_ip}, &out);
+        expect_all_replies(out, 5);
+        std::fprintf(stderr, "kernel ping across one canvas router in netsandbox run, wall-clock %s\n",
+                     round_trips(out).c_str());
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (runner.running() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(runner.exit_status(), 0) << runner.output();
+        EXPECT_EQ(runner.output(), "open: nsb0, up, 0 frames in, 0 out, 0 dropped\nclosed\n");
+    }
+    // nsb0 went with the runner's door, which made it: held here now, it is busy for the runner.
+    Device::Tap_device held;
+    ASSERT_EQ(held.open("nsb0"), Device::Fault::none);
+    std::ofstream(dir.file("busy.txt")) << "open Door\n";
+    std::string out;
+    EXPECT_EQ(run({NETSANDBOX_BINARY, "run", dir.file("door.netsandbox"), dir.file("busy.txt")}, &out), 1);
+    EXPECT_NE(out.find("busy.txt:1: nsb0 is busy: another program"), std::string::npos) << out;
 }
