@@ -3,7 +3,7 @@
 #pragma once
 
 #include "OSI/network/host.h"
-#include "OSI/network/inbox.h"
+#include "OSI/application/inbox.h"
 #include "OSI/network/routing.h"
 
 #include <cstdint>

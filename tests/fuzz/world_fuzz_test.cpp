@@ -6,7 +6,7 @@
 // take or refuse what they are given. After every frame the world's invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
-#include "OSI/network/lines.h"
+#include "OSI/application/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"

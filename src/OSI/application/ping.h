@@ -12,8 +12,8 @@
 // events, which the node passes on.
 #pragma once
 
-#include "OSI/network/echo_probe.h"
-#include "OSI/network/lines.h"
+#include "OSI/application/echo_probe.h"
+#include "OSI/application/lines.h"
 
 #include <cstdint>
 #include <optional>
