@@ -31,6 +31,10 @@ public:
     const Network::Ping& ping() const { return pinger; }
     const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
+    // Messages the far end refused with destination unreachable (a closed port: "10.0.9.1 port
+    // 7001: port unreachable (from 10.0.9.1)"), and the line of the last one; empty before any.
+    std::uint64_t messages_refused() const { return refused_messages; }
+    const Network::Message& last_message_refusal() const { return last_refused; }
     std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     Tcp::Stack& transport() { return tcp; }
     const Tcp::Stack& transport() const { return tcp; }
@@ -85,6 +89,7 @@ private:
     void inspect_gateway();
     void inspect_ping();
     void inspect_messages();
+    void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
     void inspect_connections();
     void gateway_entered();
 
@@ -97,6 +102,8 @@ private:
     std::uint16_t probes = 0;
     bool tracing = false; // the lines view shows the trace route's, not the ping's
     Network::Inbox received;
+    std::uint64_t refused_messages = 0;
+    Network::Message last_refused{};
     std::uint16_t next_port = first_ephemeral_port;
 
     // The inspector's fields and what their last action said.
