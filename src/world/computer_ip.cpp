@@ -88,6 +88,20 @@ Network::Message Computer_ip::send_message(std::string_view to, int port, std::s
     return {};
 }
 
+void Computer_ip::fetch(std::string_view url_text, std::uint64_t tick) {
+    const Web::Url url = Web::parse_url(url_text);
+    if (!url.error.empty()) return fetcher.refuse(url.error, tick);
+    const auto address = Network::parse_address(url.host);
+    if (!address)
+        return fetcher.refuse("cannot resolve " + url.host + ": this computer knows no names", tick);
+    const Destination d = destination(url.host);
+    if (d.refusal[0] != '\0') return fetcher.refuse(d.refusal.data(), tick);
+    if (!stack.source_for(d.address)) return fetcher.refuse("no route to host", tick);
+    const std::optional<Tcp::Stack::Handle> h = connect(d.address, url.port, tick);
+    if (!h) return fetcher.refuse("this computer has as many connections as it may", tick);
+    fetcher.start(tcp, *h, url, tick);
+}
+
 Network::Message Computer_ip::set_gateway(std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
@@ -116,10 +130,13 @@ void Computer_ip::timers(std::uint64_t tick) {
     pinger.timers(stack, tick);
     tracer.timers(stack, tick);
     tcp.timers(tick);
+    applications(tick);
 }
 
 bool Computer_ip::tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) {
-    return tcp.arrived(ip.source, ip.destination, s, tick);
+    const bool taken = tcp.arrived(ip.source, ip.destination, s, tick);
+    if (taken) applications(tick);
+    return taken;
 }
 
 bool Computer_ip::send(Network::Address from, Network::Address to, const Tcp::Segment& s,
@@ -160,6 +177,8 @@ void Computer_ip::inspect() {
     inspect_messages();
     ImGui::Separator();
     inspect_connections();
+    ImGui::Separator();
+    web_view.draw(*this);
     ImGui::PopID();
 }
 

@@ -1,0 +1,165 @@
+// web_inspector.cpp: a computer's "Web server" and "Fetch".
+//
+// Index of this file:
+// [SECTION] Web server
+// [SECTION] Fetch
+
+#include "world/web_inspector.h"
+
+#include "world/computer_ip.h"
+#include "world/port_inspector.h"
+#include "world/world.h"
+
+#include "imgui.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+constexpr float port_field_width_em = 4.0f;
+constexpr float pages_view_lines = 4.0f;
+constexpr float text_field_lines = 3.0f;
+constexpr float headers_view_lines = 4.0f;
+constexpr float body_view_lines = 8.0f;
+constexpr std::size_t shown_in_table = 60; // a page's text in its row, at most
+
+// ImGui's resize callback for a std::string field.
+int resize(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+        auto* s = static_cast<std::string*>(data->UserData);
+        s->resize(std::size_t(data->BufTextLen));
+        data->Buf = s->data();
+    }
+    return 0;
+}
+
+float view_height(float lines) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return ImGui::GetTextLineHeightWithSpacing() * lines - style.ItemSpacing.y + 2 * style.WindowPadding.y;
+}
+
+// A text in a bordered region of fixed height, scrolled both ways.
+void text_view(const char* id, std::string_view text, float lines) {
+    ImGui::BeginChild(id, ImVec2(0, view_height(lines)), ImGuiChildFlags_Borders,
+                      ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndChild();
+}
+} // namespace
+
+Web_inspector::Web_inspector() {
+    path_field[0] = '/';
+}
+
+void Web_inspector::draw(Computer_ip& ip) {
+    ImGui::PushID("web");
+    draw_server(ip);
+    ImGui::Separator();
+    draw_fetch(ip);
+    ImGui::PopID();
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Web server
+//-----------------------------------------------------------------------------
+
+void Web_inspector::draw_server(Computer_ip& ip) {
+    Web::Server& server = ip.web_server();
+    const std::uint64_t tick = World::tick_count();
+    bool on = server.running();
+    const bool port_ok = port_field >= 1 && port_field <= 0xFFFF;
+    if (ImGui::Checkbox("Web server", &on) && port_ok) {
+        if (on)
+            ip.start_web_server(std::uint16_t(port_field), tick);
+        else
+            ip.stop_web_server(tick);
+    }
+    ImGui::SameLine();
+    ImGui::TextUnformatted("port");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(ImGui::GetFontSize() * port_field_width_em);
+    ImGui::InputInt("##web_port", &port_field, 0, 0);
+    if (ImGui::IsItemDeactivatedAfterEdit() && server.running() && port_field >= 1 && port_field <= 0xFFFF)
+        ip.start_web_server(std::uint16_t(port_field), tick);
+    if (!port_ok) Port_inspector::error_line("The port is a number from 1 to 65535");
+    if (server.running() && server.port() != port_field && port_ok)
+        ImGui::TextWrapped("Listening on port %u", unsigned(server.port()));
+
+    const Web::Server::Counters& n = server.counters();
+    ImGui::TextWrapped("Requests %llu: %llu OK, %llu not found, %llu bad, %llu not implemented; %llu refused",
+                       (unsigned long long)n.requests, (unsigned long long)n.ok,
+                       (unsigned long long)n.not_found, (unsigned long long)n.bad,
+                       (unsigned long long)n.not_implemented, (unsigned long long)n.refused);
+    draw_pages(ip);
+}
+
+void Web_inspector::draw_pages(Computer_ip& ip) {
+    Web::Server& server = ip.web_server();
+    ImGui::TextUnformatted("Pages:");
+    if (ImGui::BeginTable("##pages", 2,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY |
+                              ImGuiTableFlags_SizingStretchProp,
+                          ImVec2(0, view_height(pages_view_lines)))) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        ImGui::TableSetupColumn("Path", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+        ImGui::TableSetupColumn("Text", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+        ImGui::TableHeadersRow();
+        for (const Web::Server::Page& p : server.pages()) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            const bool selected = p.path == path_field.data();
+            if (ImGui::Selectable(p.path.c_str(), selected, ImGuiSelectableFlags_SpanAllColumns)) {
+                std::snprintf(path_field.data(), path_field.size(), "%s", p.path.c_str());
+                text_field = *p.text;
+                page_status.clear();
+            }
+            ImGui::TableNextColumn();
+            std::string_view text = *p.text;
+            text = text.substr(0, std::min(text.find('\n'), shown_in_table));
+            ImGui::TextUnformatted(text.data(), text.data() + text.size());
+        }
+        ImGui::EndTable();
+    }
+    Port_inspector::field_width(20.0f, "Path", "Set page");
+    ImGui::InputText("Path", path_field.data(), path_field.size());
+    ImGui::InputTextMultiline("Text", text_field.data(), text_field.capacity() + 1,
+                              ImVec2(-Port_inspector::label_width("Text"), view_height(text_field_lines)),
+                              ImGuiInputTextFlags_CallbackResize, resize, &text_field);
+    if (ImGui::Button("Set page")) page_status = server.set_page(path_field.data(), text_field);
+    ImGui::SameLine();
+    if (ImGui::Button("Remove page")) {
+        server.remove_page(path_field.data());
+        page_status.clear();
+    }
+    if (!page_status.empty()) Port_inspector::error_line((page_status + ": nothing changed").c_str());
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Fetch
+//-----------------------------------------------------------------------------
+
+void Web_inspector::draw_fetch(Computer_ip& ip) {
+    const std::uint64_t tick = World::tick_count();
+    ImGui::SetNextItemWidth(-Port_inspector::button_width("Fetch"));
+    bool go = ImGui::InputTextWithHint("##fetch_url", "http://10.0.2.2/", url_field.data(), url_field.size(),
+                                       ImGuiInputTextFlags_EnterReturnsTrue);
+    if (go) ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    go |= ImGui::Button("Fetch");
+    if (go) ip.fetch(url_field.data(), tick);
+
+    const Web::Fetch& f = ip.last_fetch();
+    if (f.phase() == Web::Fetch::Phase::idle) return;
+    const unsigned long long bytes = f.response().size(), ticks = f.ticks(tick);
+    if (f.phase() == Web::Fetch::Phase::failed)
+        Port_inspector::error_line(("Fetch failed: " + f.error()).c_str());
+    else if (f.running())
+        ImGui::TextWrapped("Fetching: %llu bytes in %llu ticks so far", bytes, ticks);
+    else
+        ImGui::TextWrapped("Fetched %llu bytes in %llu ticks", bytes, ticks);
+    if (!f.head().ok) return;
+    ImGui::TextUnformatted(f.head().status_line.data(),
+                           f.head().status_line.data() + f.head().status_line.size());
+    text_view("##headers", f.head().fields, headers_view_lines);
+    text_view("##body", f.body(), body_view_lines);
+}
