@@ -7,6 +7,7 @@
 
 #include "OSI/network/address.h"
 #include "capture/port_capture.h"
+#include "world/world.h"
 
 #include <array>
 #include <cstddef>
@@ -34,14 +35,24 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out);
 // linked too, "TP4 5, pin 1, to switch 7, port 9"; "not linked", ...
 using Line_text = std::array<char, 128>;
 Line_text where_it_leads(int port_id);
-// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
+// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...;
+// below it, when a new link replaced the port's, which one (replaced_line).
 void destination(int port_id);
+
+// A link that a new one replaced, in words: "The link from A, port 2 into TP4 9, pin 1 was replaced
+// by one from B, port 7", or "... by one into TP4 9, pin 2" when the new link starts at the same port.
+using Notice_text = std::array<char, 2 * sizeof(Name_text) + 2 * sizeof(Line_text)>;
+Notice_text replaced_text(const World::Replaced_link& r);
+// That text as a line of its own, for a pin that a new link left unlinked; nothing for any other.
+void replaced_line(int pin_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
 // A line of `text` with a small button after it, or below it when both do not fit the width; the
-// text wraps. True when the button was pressed.
-bool text_and_button(const char* text, const char* button);
+// text wraps. True when the button was pressed. Beside a text whose numbers change, the button
+// stands at the right edge, so that it stays put as they grow.
+enum class Button_place { after_text, right_edge };
+bool text_and_button(const char* text, const char* button, Button_place place = Button_place::after_text);
 // A line in the colour of refusals and errors, wrapped; a refusal says that nothing changed.
 void error_line(const char* text);
 using Refusal_line = std::array<char, sizeof(Network::Message) + 24>;
@@ -97,7 +108,8 @@ private:
 
 // Capture: a file-name field (port-N.pcapng at first, relative to the working directory) and a
 // "Capture" checkbox that writes the port's frames to that file while it is checked (see
-// capture/port_capture.h); then the file and how many frames it holds, or why it was not written.
+// capture/port_capture.h); then, in a room of its own that stays from the first start on, the file
+// and how many frames it holds, or why it was not written.
 // After the frames, for every kind of node.
 class Capture_section {
 public:
@@ -110,6 +122,7 @@ public:
 private:
     bool running() const;
     void start(Datalink::Interface& port);
+    void draw_status(); // what runs, or why nothing does
 
     std::array<char, file_field_bytes + 1> file_field{};
     std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
@@ -120,7 +133,7 @@ private:
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
 // (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
-// ARP cache.
+// ARP cache, in a table of fixed height that scrolls.
 class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower

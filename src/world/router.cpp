@@ -7,6 +7,7 @@
 #include "world/router.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -88,6 +89,7 @@ void Router::inspect_port(Router_port& port) {
     port.network_view.draw_address(forwarding.host(), link);
     if (forwarding.host().port(link)) {
         const Network::Router::Counters c = forwarding.counters(link);
+        Inspector_region::begin_steady("##router counts");
         ImGui::TextWrapped("Datagrams: %llu in, %llu forwarded out; dropped: %llu bad, %llu no route, "
                            "%llu time exceeded, %llu unreachable, %llu queue full",
                            (unsigned long long)c.datagrams_in, (unsigned long long)c.forwarded,
@@ -95,6 +97,7 @@ void Router::inspect_port(Router_port& port) {
                            (unsigned long long)c.time_exceeded, (unsigned long long)c.unreachable,
                            (unsigned long long)c.queue_full);
         ImGui::TextWrapped("Frames of other types dropped: %llu", (unsigned long long)c.other_frames);
+        Inspector_region::end_steady();
     }
     Port_inspector::Network_section::draw_arp_cache(forwarding.host(), link);
     port.capture_view.draw(link);

@@ -1,6 +1,7 @@
 #include "world/switch.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -79,9 +80,11 @@ void Switch::inspect() {
         ImGui::Separator();
         ImGui::PushID(port.port_id()); // every port has the same widgets
         Port_inspector::destination(port.port_id());
+        Inspector_region::begin_steady("##frame counts");
         ImGui::TextWrapped("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
                            (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
                            (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
+        Inspector_region::end_steady();
         captures[i].draw(port);
         ImGui::PopID();
     }
@@ -92,7 +95,8 @@ void Switch::inspect() {
     std::array<char, 64> size;
     std::snprintf(size.data(), size.size(), "Address table: %zu of %zu entries", addresses.size(now),
                   Datalink::Address_table::capacity);
-    if (Port_inspector::text_and_button(size.data(), "Forget all")) forget_all();
+    if (Port_inspector::text_and_button(size.data(), "Forget all", Port_inspector::Button_place::right_edge))
+        forget_all();
     // Columns as wide as their headers and contents, so that no header is cut short.
     if (ImGui::BeginTable("##addresses", 3,
                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {

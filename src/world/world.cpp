@@ -22,7 +22,9 @@
 #include "gui/imnodes.h"
 #include "world/cable.h"
 #include "world/computer.h"
+#include "world/inspector_region.h"
 #include "world/node.h"
+#include "world/port_inspector.h"
 #include "world/port_owner.h"
 #include "world/port_view.h"
 #include "world/router.h"
@@ -62,6 +64,10 @@ std::map<int, int> links; // output pin -> input pin
 // The link table read the other way, input pin -> output pin. add_link keeps at most one link per
 // input pin, so this holds exactly the links of `links`.
 std::unordered_map<int, int> links_into;
+// Pin left unlinked -> the link it lost and what replaced it; removed when the pin is linked again.
+std::unordered_map<int, World::Replaced_link> replaced_links;
+// What the last add_link replaced, at most a link at each of its two pins.
+std::vector<World::Replaced_link> last_replaced;
 std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
@@ -69,6 +75,13 @@ unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
+
+// The links that the last link made in the editor replaced, shown in it until `until` (GUI time).
+struct Link_notice {
+    std::vector<World::Replaced_link> replaced;
+    double until = 0.0;
+};
+Link_notice link_notice;
 
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
@@ -135,12 +148,17 @@ int World::add_port(std::weak_ptr<Router> n) {
 void World::add_link(int computer_port, int cable_port) {
     auto& links = Lookup_table::links;
     auto& links_into = Lookup_table::links_into;
+    auto& replaced = Lookup_table::last_replaced;
+    replaced.clear();
     // First drop the link into cable_port, so that re-adding a link removes and adds it again.
     if (const auto into = links_into.find(cable_port); into != links_into.end()) {
+        if (into->second != computer_port)
+            replaced.push_back({into->second, cable_port, computer_port, cable_port});
         links.erase(into->second);
         links_into.erase(into);
     }
     if (const auto from = links.find(computer_port); from != links.end()) {
+        replaced.push_back({computer_port, from->second, computer_port, cable_port});
         links_into.erase(from->second);
         from->second = cable_port;
     } else {
@@ -148,6 +166,17 @@ void World::add_link(int computer_port, int cable_port) {
     }
     links_into.emplace(cable_port, computer_port);
     ++Lookup_table::links_version;
+
+    auto& unlinked = Lookup_table::replaced_links;
+    unlinked.erase(computer_port);
+    unlinked.erase(cable_port);
+    for (const Replaced_link& r : replaced) unlinked.insert_or_assign(r.left_unlinked(), r);
+}
+
+std::optional<World::Replaced_link> World::replaced_link(int pin_id) {
+    const auto it = Lookup_table::replaced_links.find(pin_id);
+    if (it == Lookup_table::replaced_links.end()) return std::nullopt;
+    return it->second;
 }
 
 //-----------------------------------------------------------------------------
@@ -271,11 +300,14 @@ std::uint64_t World::links_version() {
 World::Destination World::destination_of(int computer_port) {
     const auto link = Lookup_table::links.find(computer_port);
     if (link == Lookup_table::links.end()) return {};
-    const int input_pin = link->second;
-    const auto owner = owner_of_port(input_pin);
+    return World::input_pin(link->second);
+}
+
+World::Destination World::input_pin(int cable_port) {
+    const auto owner = owner_of_port(cable_port);
     if (const auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(owner)) {
         const auto& pins = tp4->port_ids();
-        const int pin = int(std::find(pins.begin(), pins.end(), input_pin) - pins.begin()) + 1;
+        const int pin = int(std::find(pins.begin(), pins.end(), cable_port) - pins.begin()) + 1;
         const int far_pin = pins[pin == 1 ? 1 : 0];
         return {Destination::Kind::tp4, tp4->node_id(), pin, source_of(far_pin).pin};
     }
@@ -398,20 +430,56 @@ void show_hovered_node() {
 }
 } // namespace
 
+namespace {
+constexpr double link_notice_seconds = 6.0;
+constexpr float link_notice_width = 0.6f; // of the editor's, at most
+
+// Over the editor's lower left corner, letting the mouse through to the editor.
+void draw_link_notice(const ImVec2& editor_min, const ImVec2& editor_size) {
+    const Lookup_table::Link_notice& notice = Lookup_table::link_notice;
+    if (notice.replaced.empty() || ImGui::GetTime() >= notice.until) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::vector<Port_inspector::Notice_text> lines;
+    for (const World::Replaced_link& r : notice.replaced) lines.push_back(Port_inspector::replaced_text(r));
+    const float wrap = editor_size.x * link_notice_width - 2 * style.WindowPadding.x;
+    ImVec2 size(0.0f, 2 * style.WindowPadding.y - style.ItemSpacing.y);
+    for (const auto& line : lines) {
+        const ImVec2 text = ImGui::CalcTextSize(line.data(), nullptr, false, wrap);
+        size.x = std::max(size.x, text.x + 2 * style.WindowPadding.x);
+        size.y += text.y + style.ItemSpacing.y;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(editor_min.x + style.WindowPadding.x,
+                                     editor_min.y + editor_size.y - size.y - style.WindowPadding.y));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, style.Colors[ImGuiCol_PopupBg]);
+    ImGui::BeginChild("##link notice", size, ImGuiChildFlags_Borders,
+                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
+    ImGui::PushTextWrapPos(0.0f);
+    for (const auto& line : lines) ImGui::TextUnformatted(line.data());
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+} // namespace
+
 void draw_nodes() {
     Window_layout::place(Window_layout::Window::world_view);
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
+    const ImVec2 editor_min = ImGui::GetCursorScreenPos(), editor_size = ImGui::GetContentRegionAvail();
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
     ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft, nullptr, nullptr);
     Lookup_table::draw_links();
     ImNodes::EndNodeEditor();
+    draw_link_notice(editor_min, editor_size);
     ImGui::End();
 
     // A placeholder pin is no port: a link dropped on one is none, and leaves the dragged pin's link be.
     int start_attr = 0, end_attr = 0;
-    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0)
+    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0) {
         World::add_link(start_attr, end_attr);
+        // A link dropped on a pin that was linked says which link it replaced; any other ends the notice.
+        Lookup_table::link_notice = {Lookup_table::last_replaced, ImGui::GetTime() + link_notice_seconds};
+    }
     show_hovered_node();
 }
 
@@ -436,6 +504,7 @@ void pick_inspected_node() {
 } // namespace
 
 void World::draw_gui() {
+    Inspector_region::pass_on_wheel();
     draw_add_nodes();
     draw_nodes();
     draw_inspect_node();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Node;
 class Cable;
@@ -38,6 +39,16 @@ int add_port(std::weak_ptr<Router> n);
 // Any identifiers are taken as they are; the editor itself takes no link to a placeholder pin (0).
 void add_link(int computer_port, int cable_port);
 
+// A link that add_link replaced, and the pin it left unlinked: the old link's output pin when the
+// new link ends at the same input pin, its input pin when the new link starts at the same output
+// pin. Kept for that pin until it is linked again.
+struct Replaced_link {
+    int output_pin = 0, input_pin = 0; // the link that went away
+    int new_output = 0, new_input = 0; // the link that replaced it
+    int left_unlinked() const { return new_input == input_pin ? output_pin : input_pin; }
+};
+std::optional<Replaced_link> replaced_link(int pin_id);
+
 // The node under key `id` becomes the inspected node. Asserts that the key exists; a port key
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
@@ -57,6 +68,8 @@ struct Destination {
     int far_port = 0; // on a TP4: the output pin linked into its other pin; 0 when none is
 };
 Destination destination_of(int computer_port);
+// The input pin `cable_port` itself, as destination_of names it; Kind::other when it is no pin of a cable.
+Destination input_pin(int cable_port);
 
 // What is linked into input pin `cable_port`: an output pin.
 struct Source {
