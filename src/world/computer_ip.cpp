@@ -330,10 +330,14 @@ void Computer_ip::inspect_connections() {
         ImGui::TextUnformatted(Tcp::listening_line(port).data());
         any = true;
     }
-    tcp.for_each([&](Tcp::Stack::Handle, const Tcp::Connection& c) {
-        ImGui::TextUnformatted(Tcp::line_of(c).data());
+    // A line clicked is the one the plot below follows.
+    tcp.for_each([&](Tcp::Stack::Handle h, const Tcp::Connection& c) {
+        ImGui::PushID(int(h));
+        if (ImGui::Selectable(Tcp::line_of(c).data(), plot.shows(c))) plot.choose(c);
+        ImGui::PopID();
         any = true;
     });
     if (!any) ImGui::TextDisabled("none");
     ImGui::EndChild();
+    plot.draw(tcp);
 }

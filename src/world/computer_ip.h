@@ -1,6 +1,6 @@
 // computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages, TCP and
 // web server and fetch, and their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send
-// message" and what arrived, the connections, "Web server" and "Fetch").
+// message" and what arrived, the connections with a plot of one, "Web server" and "Fetch").
 //
 // Made when the computer is first inspected, or first used so: most computers of a large world
 // never speak IP, and pay nothing for it.
@@ -13,6 +13,7 @@
 #include "OSI/network/ping.h"
 #include "OSI/network/trace_route.h"
 #include "OSI/transport/tcp.h"
+#include "world/connection_plot.h"
 #include "world/port_inspector.h"
 #include "world/web_inspector.h"
 
@@ -54,6 +55,7 @@ public:
     // fails it at once with the reason.
     void fetch(std::string_view url, std::uint64_t tick);
     const Web::Fetch& last_fetch() const { return fetcher; }
+    const Connection_plot& connection_plot() const { return plot; } // as last drawn
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
@@ -115,6 +117,7 @@ private:
     Web::Server web;
     Web::Fetch fetcher;
     Web_inspector web_view;
+    Connection_plot plot;
     std::uint16_t next_port = first_ephemeral_port;
 
     // The inspector's fields and what their last action said.

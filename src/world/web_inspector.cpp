@@ -7,6 +7,7 @@
 #include "world/web_inspector.h"
 
 #include "world/computer_ip.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 constexpr float port_field_width_em = 4.0f;
-constexpr float pages_view_lines = 4.0f;
+constexpr int pages_view_rows = 4;
 constexpr float text_field_lines = 3.0f;
 constexpr float headers_view_lines = 4.0f;
 constexpr float body_view_lines = 8.0f;
@@ -34,16 +35,16 @@ int resize(ImGuiInputTextCallbackData* data) {
 }
 
 float view_height(float lines) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    return ImGui::GetTextLineHeightWithSpacing() * lines - style.ItemSpacing.y + 2 * style.WindowPadding.y;
+    return Inspector_region::lines_height(lines);
 }
 
-// A text in a bordered region of fixed height, scrolled both ways.
+// A text in a region of fixed height, wrapped, scrolled when it is longer.
 void text_view(const char* id, std::string_view text, float lines) {
-    ImGui::BeginChild(id, ImVec2(0, view_height(lines)), ImGuiChildFlags_Borders,
-                      ImGuiWindowFlags_HorizontalScrollbar);
+    Inspector_region::begin(id, view_height(lines));
+    ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndChild();
+    ImGui::PopTextWrapPos();
+    Inspector_region::end();
 }
 } // namespace
 
@@ -86,10 +87,12 @@ void Web_inspector::draw_server(Computer_ip& ip) {
         ImGui::TextWrapped("Listening on port %u", unsigned(server.port()));
 
     const Web::Server::Counters& n = server.counters();
+    Inspector_region::begin_steady("##web counts");
     ImGui::TextWrapped("Requests %llu: %llu OK, %llu not found, %llu bad, %llu not implemented; %llu refused",
                        (unsigned long long)n.requests, (unsigned long long)n.ok,
                        (unsigned long long)n.not_found, (unsigned long long)n.bad,
                        (unsigned long long)n.not_implemented, (unsigned long long)n.refused);
+    Inspector_region::end_steady();
     draw_pages(ip);
 }
 
@@ -99,7 +102,7 @@ void Web_inspector::draw_pages(Computer_ip& ip) {
     if (ImGui::BeginTable("##pages", 2,
                           ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY |
                               ImGuiTableFlags_SizingStretchProp,
-                          ImVec2(0, view_height(pages_view_lines)))) {
+                          ImVec2(0, Inspector_region::table_height(pages_view_rows)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("Path", ImGuiTableColumnFlags_WidthStretch, 1.0f);
         ImGui::TableSetupColumn("Text", ImGuiTableColumnFlags_WidthStretch, 2.0f);
@@ -148,18 +151,20 @@ void Web_inspector::draw_fetch(Computer_ip& ip) {
     go |= ImGui::Button("Fetch");
     if (go) ip.fetch(url_field.data(), tick);
 
+    // What came back stands in regions of fixed height from the first fetch on.
     const Web::Fetch& f = ip.last_fetch();
     if (f.phase() == Web::Fetch::Phase::idle) return;
     const unsigned long long bytes = f.response().size(), ticks = f.ticks(tick);
+    Inspector_region::begin_steady("##fetch status");
     if (f.phase() == Web::Fetch::Phase::failed)
         Port_inspector::error_line(("Fetch failed: " + f.error()).c_str());
     else if (f.running())
         ImGui::TextWrapped("Fetching: %llu bytes in %llu ticks so far", bytes, ticks);
     else
         ImGui::TextWrapped("Fetched %llu bytes in %llu ticks", bytes, ticks);
-    if (!f.head().ok) return;
-    ImGui::TextUnformatted(f.head().status_line.data(),
-                           f.head().status_line.data() + f.head().status_line.size());
-    text_view("##headers", f.head().fields, headers_view_lines);
+    const std::string_view status = f.head().ok ? f.head().status_line : std::string_view();
+    ImGui::TextUnformatted(status.data(), status.data() + status.size());
+    Inspector_region::end_steady();
+    text_view("##headers", f.head().ok ? f.head().fields : std::string_view(), headers_view_lines);
     text_view("##body", f.body(), body_view_lines);
 }

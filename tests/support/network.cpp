@@ -121,4 +121,15 @@ bool Network::add_route(const Router& r, const char* destination, const char* ne
     return fill_and_press("Next hop", next_hop, "Add route");
 }
 
+bool Network::scroll_inspector_until(const std::function<bool()>& shown) {
+    ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+    if (!w) return false;
+    for (float y = 0.0f;; y += w->Size.y / 2) {
+        ImGui::SetScrollY(w, std::min(y, w->ScrollMax.y));
+        gui.frames(2);
+        if (shown()) return true;
+        if (y >= w->ScrollMax.y) return false;
+    }
+}
+
 } // namespace Harness

@@ -17,6 +17,7 @@
 #include "imgui.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class Computer;
@@ -55,6 +56,9 @@ public:
     // the router's inspector as a user does.
     bool set_address(const Router& r, const char* text, std::size_t port = 0);
     bool add_route(const Router& r, const char* destination, const char* next_hop);
+    // Scrolls "Inspect Node" down from its top, half a window at a time, until `shown()` says
+    // what it looks for was drawn in view; false when it never was.
+    bool scroll_inspector_until(const std::function<bool()>& shown);
 
 private:
     void add_ports(int ports);

@@ -91,6 +91,18 @@ TEST_F(Web_page, APageSetInTheInspectorIsFetchedAcrossTheRouter) {
 
     fetch("http://10.0.2.2/");
     EXPECT_EQ(a->network().last_fetch().body(), "It works");
+    std::string big(64 * 1024, 'x');
+    ASSERT_EQ(b->network().web_server().set_page("/big", big), "");
+    fetch("http://10.0.2.2/big");
+    EXPECT_EQ(a->network().last_fetch().body(), big);
+    // The server's plot follows the connection that sent the page, in TIME-WAIT now.
+    net.inspect(*b);
+    const Connection_plot& plot = b->network().connection_plot();
+    EXPECT_TRUE(net.scroll_inspector_until([&] { return plot.drawn(); })) << "the plot drawn";
+    EXPECT_GT(plot.point_count(), big.size() / Tcp::mss);
+    EXPECT_EQ(plot.extent().retransmissions, 0u);
+    EXPECT_NE(gui.frame_text().find(std::to_string(plot.point_count()) + " segments, 0 sent again"),
+              std::string::npos);
     fetch("http://10.0.2.2/missing");
     EXPECT_EQ(a->network().last_fetch().head().status, 404);
     EXPECT_NE(gui.frame_text().find("HTTP/1.1 404 Not Found"), std::string::npos);
@@ -116,8 +128,8 @@ TEST_F(Web_page, APageSetInTheInspectorIsFetchedAcrossTheRouter) {
             if (!row[5].empty()) ++responses;
         }
     }
-    EXPECT_EQ(requests, 2 * 3) << "three GETs, each seen by both of the router's ports";
-    EXPECT_EQ(responses, 2 * 3);
+    EXPECT_EQ(requests, 2 * 4) << "four GETs, each seen by both of the router's ports";
+    EXPECT_EQ(responses, 2 * 4);
 }
 
 TEST_F(Web_page, AFetchThatCannotGoOrFindsNoServerSaysWhy) {
