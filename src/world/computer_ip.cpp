@@ -171,14 +171,16 @@ void Computer_ip::not_for_host(std::size_t, const Network::Ipv4::Decoded&, std::
 void Computer_ip::inspect() {
     ImGui::PushID("ip"); // apart from the ports' widgets of the same labels
     inspect_gateway();
+    // Above the ping, whose place at the inspector's end stays where it was.
+    ImGui::Separator();
+    web_view.draw(*this);
+    ImGui::Separator();
+    inspect_connections();
+    plot.draw(tcp);
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
-    ImGui::Separator();
-    inspect_connections();
-    ImGui::Separator();
-    web_view.draw(*this);
     ImGui::PopID();
 }
 
@@ -339,5 +341,4 @@ void Computer_ip::inspect_connections() {
     });
     if (!any) ImGui::TextDisabled("none");
     ImGui::EndChild();
-    plot.draw(tcp);
 }

@@ -77,8 +77,11 @@ void Connection_plot::draw(const Tcp::Stack& tcp) {
         if (c.counters().segments_out >= most_sent) most = &c, most_sent = c.counters().segments_out;
     });
     if (!chosen && most) choose(*most);
+    on_screen = false;
+    if (!ImGui::TreeNodeEx("Plot of a connection", ImGuiTreeNodeFlags_NoAutoOpenOnLog)) return;
 
-    ImGui::TextUnformatted("Sequence numbers sent (red: again) and cwnd, over ticks:");
+    ImGui::TextWrapped(
+        "Sequence numbers sent (red: again) and cwnd over ticks, of the connection clicked above:");
     Inspector_region::begin_steady("##plot title");
     ImGui::PushTextWrapPos(0.0f);
     if (chosen)
@@ -136,4 +139,5 @@ void Connection_plot::draw(const Tcp::Stack& tcp) {
                             e.retransmissions);
     ImGui::PopTextWrapPos();
     Inspector_region::end_steady();
+    ImGui::TreePop();
 }

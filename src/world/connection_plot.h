@@ -3,8 +3,9 @@
 // from the ISS), a retransmission in red; and the congestion window after it as a line, in the
 // same bytes. Slow start shows as bars rising ever faster, a loss as red bars and cwnd halving.
 //
-// The plot follows the connection chosen in the list of connections, or else the one that sent
-// the most; it keeps the last picture of a connection that is gone (closed and freed).
+// Under a tree node "Plot of a connection", closed at first, below the list of connections. It
+// follows the connection clicked in that list, or else the one that sent the most; it keeps the
+// last picture of a connection that is gone (closed and freed).
 #pragma once
 
 #include "OSI/transport/connection_line.h"

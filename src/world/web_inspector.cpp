@@ -86,6 +86,9 @@ void Web_inspector::draw_server(Computer_ip& ip) {
     if (server.running() && server.port() != port_field && port_ok)
         ImGui::TextWrapped("Listening on port %u", unsigned(server.port()));
 
+    // What it holds and did, folded away at first: the inspector of a computer that serves nothing
+    // stays short.
+    if (!ImGui::TreeNodeEx("Pages and requests", ImGuiTreeNodeFlags_NoAutoOpenOnLog)) return;
     const Web::Server::Counters& n = server.counters();
     Inspector_region::begin_steady("##web counts");
     ImGui::TextWrapped("Requests %llu: %llu OK, %llu not found, %llu bad, %llu not implemented; %llu refused",
@@ -94,18 +97,19 @@ void Web_inspector::draw_server(Computer_ip& ip) {
                        (unsigned long long)n.not_implemented, (unsigned long long)n.refused);
     Inspector_region::end_steady();
     draw_pages(ip);
+    ImGui::TreePop();
 }
 
 void Web_inspector::draw_pages(Computer_ip& ip) {
     Web::Server& server = ip.web_server();
-    ImGui::TextUnformatted("Pages:");
+    // Columns as wide as their headers and contents, so that no header is cut short.
     if (ImGui::BeginTable("##pages", 2,
-                          ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY |
-                              ImGuiTableFlags_SizingStretchProp,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                              ImGuiTableFlags_SizingFixedFit,
                           ImVec2(0, Inspector_region::table_height(pages_view_rows)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("Path", ImGuiTableColumnFlags_WidthStretch, 1.0f);
-        ImGui::TableSetupColumn("Text", ImGuiTableColumnFlags_WidthStretch, 2.0f);
+        ImGui::TableSetupColumn("Path");
+        ImGui::TableSetupColumn("Text");
         ImGui::TableHeadersRow();
         for (const Web::Server::Page& p : server.pages()) {
             ImGui::TableNextRow();
@@ -125,9 +129,13 @@ void Web_inspector::draw_pages(Computer_ip& ip) {
     }
     Port_inspector::field_width(20.0f, "Path", "Set page");
     ImGui::InputText("Path", path_field.data(), path_field.size());
+    // ImGui lays a multi-line field's text out as wide as the field, from its frame padding on:
+    // with a pixel of padding its text does not stick out of the field's own window.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(1.0f, ImGui::GetStyle().FramePadding.y));
     ImGui::InputTextMultiline("Text", text_field.data(), text_field.capacity() + 1,
                               ImVec2(-Port_inspector::label_width("Text"), view_height(text_field_lines)),
                               ImGuiInputTextFlags_CallbackResize, resize, &text_field);
+    ImGui::PopStyleVar();
     if (ImGui::Button("Set page")) page_status = server.set_page(path_field.data(), text_field);
     ImGui::SameLine();
     if (ImGui::Button("Remove page")) {
@@ -156,15 +164,26 @@ void Web_inspector::draw_fetch(Computer_ip& ip) {
     if (f.phase() == Web::Fetch::Phase::idle) return;
     const unsigned long long bytes = f.response().size(), ticks = f.ticks(tick);
     Inspector_region::begin_steady("##fetch status");
+    char line[128];
     if (f.phase() == Web::Fetch::Phase::failed)
-        Port_inspector::error_line(("Fetch failed: " + f.error()).c_str());
+        std::snprintf(line, sizeof line, "Fetch failed: %s", f.error().c_str());
     else if (f.running())
-        ImGui::TextWrapped("Fetching: %llu bytes in %llu ticks so far", bytes, ticks);
+        std::snprintf(line, sizeof line, "Fetching: %llu bytes in %llu ticks so far", bytes, ticks);
     else
-        ImGui::TextWrapped("Fetched %llu bytes in %llu ticks", bytes, ticks);
-    const std::string_view status = f.head().ok ? f.head().status_line : std::string_view();
-    ImGui::TextUnformatted(status.data(), status.data() + status.size());
+        std::snprintf(line, sizeof line, "Fetched %llu bytes in %llu ticks", bytes, ticks);
+    // "Copy": the line, then the response as it came, head and body.
+    if (f.phase() == Web::Fetch::Phase::failed)
+        Port_inspector::error_line(line);
+    else if (Port_inspector::text_and_button(line, "Copy##fetch", Port_inspector::Button_place::right_edge))
+        ImGui::SetClipboardText((std::string(line) + "\n" + f.response()).c_str());
     Inspector_region::end_steady();
+    ImGui::SetNextItemOpen(true, ImGuiCond_Once); // the first fetch shows what came
+    if (!ImGui::TreeNodeEx("Response", ImGuiTreeNodeFlags_NoAutoOpenOnLog)) return;
+    const std::string_view status = f.head().ok ? f.head().status_line : std::string_view();
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextUnformatted(status.data(), status.data() + status.size());
+    ImGui::PopTextWrapPos();
     text_view("##headers", f.head().ok ? f.head().fields : std::string_view(), headers_view_lines);
     text_view("##body", f.body(), body_view_lines);
+    ImGui::TreePop();
 }

@@ -1,10 +1,12 @@
 // web_inspector.h: a computer's "Web server" and "Fetch" in "Inspect Node".
 //
-// "Web server": a checkbox that starts and stops it, its port (80 at first), what it answered,
-// and its pages as a table of path and text; a row clicked fills "Path" and "Text", which "Set
-// page" puts back (a new path adds a page) and "Remove page" takes out. "Fetch": a URL, and what
-// came back: the status line, the header fields and the body as text (HTML as its source), with
-// the bytes and ticks it took. Lists and texts that grow scroll in regions of fixed height.
+// "Web server": a checkbox that starts and stops it and its port (80 at first); under the tree
+// node "Pages and requests", closed at first, what it answered and its pages as a table of path
+// and text: a row clicked fills "Path" and "Text", which "Set page" puts back (a new path adds a
+// page) and "Remove page" takes out. "Fetch": a URL, the bytes and ticks it took ("Copy" puts that
+// line and the response on the clipboard) and, under "Response" (opened by the first fetch), the
+// status line, the header fields and the body as text (HTML as its source). Lists and texts that
+// grow scroll in regions of fixed height.
 #pragma once
 
 #include <array>

@@ -132,4 +132,13 @@ bool Network::scroll_inspector_until(const std::function<bool()>& shown) {
     }
 }
 
+bool Network::scroll_inspector_to(const char* label) {
+    return scroll_inspector_until([&] {
+        const Item* item = gui.find(label, "Inspect Node");
+        const ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+        return item && item->rect.Min.y >= w->InnerClipRect.Min.y &&
+               item->rect.Max.y <= w->InnerClipRect.Max.y;
+    });
+}
+
 } // namespace Harness

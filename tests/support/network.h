@@ -59,6 +59,8 @@ public:
     // Scrolls "Inspect Node" down from its top, half a window at a time, until `shown()` says
     // what it looks for was drawn in view; false when it never was.
     bool scroll_inspector_until(const std::function<bool()>& shown);
+    // The same until the item labelled `label` is wholly in view.
+    bool scroll_inspector_to(const char* label);
 
 private:
     void add_ports(int ports);

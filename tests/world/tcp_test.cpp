@@ -144,6 +144,8 @@ TEST_F(Across, AStreamArrivesExactThoughTheFarLinkIsUnpluggedMidTransfer) {
     std::printf("%s\n", line.c_str());
     // The inspector's plot follows the connection that sent the most: every retransmission in red.
     net.inspect(*a);
+    ASSERT_TRUE(net.scroll_inspector_to("Plot of a connection"));
+    ASSERT_TRUE(gui.click("Plot of a connection", "Inspect Node"));
     const Connection_plot& plot = a->network().connection_plot();
     EXPECT_TRUE(net.scroll_inspector_until([&] { return plot.drawn(); })) << "the plot drawn";
     ASSERT_GT(plot.point_count(), data.size() / Tcp::mss);

@@ -42,17 +42,14 @@ struct Web_page : testing::Test {
         ASSERT_TRUE(net.set_address(*r, "10.0.1.1/24", 0));
         ASSERT_TRUE(net.set_address(*r, "10.0.2.1/24", 1));
     }
-    // The web sections come last in a computer's inspector: scrolled into view.
-    void inspect_to_the_end(const Computer& c) {
+    // Inspects `c` and scrolls its inspector to the item labelled `label`.
+    void reach(const Computer& c, const char* label) {
         net.inspect(c);
-        ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
-        ASSERT_TRUE(w);
-        ImGui::SetScrollY(w, w->ScrollMax.y);
-        gui.frames(2);
+        ASSERT_TRUE(net.scroll_inspector_to(label)) << label;
     }
     // Types `url` into A's fetch field and presses "Fetch"; ticks until it ended, at most `ticks`.
     void fetch(const char* url, long ticks = 2'000'000) {
-        inspect_to_the_end(*a);
+        reach(*a, "##fetch_url");
         const Harness::Item* field = gui.find("##fetch_url", "Inspect Node");
         ASSERT_TRUE(field);
         gui.fill(*field, url);
@@ -63,9 +60,10 @@ struct Web_page : testing::Test {
 };
 
 TEST_F(Web_page, APageSetInTheInspectorIsFetchedAcrossTheRouter) {
-    inspect_to_the_end(*b);
+    reach(*b, "Web server");
     ASSERT_TRUE(gui.click("Web server", "Inspect Node"));
-    gui.frame();
+    ASSERT_TRUE(gui.click("Pages and requests", "Inspect Node"));
+    ASSERT_TRUE(net.scroll_inspector_to("Set page"));
     ASSERT_TRUE(b->network().web_server().running());
     EXPECT_TRUE(b->network().transport().listening(80));
     const Harness::Item* path = gui.find("Path", "Inspect Node");
@@ -96,7 +94,8 @@ TEST_F(Web_page, APageSetInTheInspectorIsFetchedAcrossTheRouter) {
     fetch("http://10.0.2.2/big");
     EXPECT_EQ(a->network().last_fetch().body(), big);
     // The server's plot follows the connection that sent the page, in TIME-WAIT now.
-    net.inspect(*b);
+    reach(*b, "Plot of a connection");
+    ASSERT_TRUE(gui.click("Plot of a connection", "Inspect Node"));
     const Connection_plot& plot = b->network().connection_plot();
     EXPECT_TRUE(net.scroll_inspector_until([&] { return plot.drawn(); })) << "the plot drawn";
     EXPECT_GT(plot.point_count(), big.size() / Tcp::mss);

@@ -140,7 +140,8 @@ void Server::serve(Tcp::Stack& tcp, Client& c, std::uint64_t tick) {
         }
         if (!read_request(*conn, c, tick)) break;
     }
-    if (!c.writing && c.head_bytes == 0 && conn->at_end()) finish(tcp, c, tick);
+    // The peer closed its side: no request can come whole now, part of one or none.
+    if (!c.writing && conn->at_end()) finish(tcp, c, tick);
 }
 
 //-----------------------------------------------------------------------------

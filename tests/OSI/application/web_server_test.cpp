@@ -106,6 +106,16 @@ TEST_F(Served, AHeadTooLongIsBadAndNothingGrows) {
     serve(60);
     EXPECT_EQ(received(h), response(400, "text/plain", "Bad Request\n", true));
     EXPECT_EQ(server.counters().bad, 1u);
+
+    // Part of a request, then the peer's FIN: the server closes too, and lets the client go.
+    const Stack::Handle part = client();
+    serve(20);
+    send(part, "GET /x HTT");
+    a.connection(part)->close(tick);
+    serve(60);
+    EXPECT_TRUE(a.connection(part)->state() == State::time_wait || a.connection(part)->state() == State::closed)
+        << name(a.connection(part)->state());
+    EXPECT_FALSE(server.busy());
 }
 
 TEST_F(Served, SeveralClientsAtOnceEachGetTheirPageAndOneTooManyIsRefused) {
