@@ -174,9 +174,13 @@ void Computer_ip::inspect() {
     // Above the ping, whose place at the inspector's end stays where it was.
     ImGui::Separator();
     web_view.draw(*this);
-    ImGui::Separator();
-    inspect_connections();
-    plot.draw(tcp);
+    // Only once TCP is in use (a port listens, or a connection was made): the inspector of a
+    // computer that never speaks TCP stays short.
+    if (tcp.used()) {
+        ImGui::Separator();
+        inspect_connections();
+        plot.draw(tcp);
+    }
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
@@ -196,6 +200,12 @@ void Computer_ip::gateway_entered() {
 }
 
 void Computer_ip::inspect_gateway() {
+    if (const auto now = stack.gateway(); now != shown_gateway) {
+        gateway_field.fill('\0');
+        if (now)
+            std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*now).data());
+        shown_gateway = now;
+    }
     Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {

@@ -122,6 +122,8 @@ private:
 
     // The inspector's fields and what their last action said.
     std::array<char, 32> gateway_field{}, ping_field{}, message_to{};
+    // The gateway the field last showed: one set elsewhere (a network file opened) shows anew.
+    std::optional<Network::Address> shown_gateway;
     int message_port = default_message_port;
     std::array<char, text_field_bytes + 1> message_text{};
     Port_inspector::Refusal_line gateway_status{};

@@ -376,8 +376,30 @@ void Frames_section::send(Datalink::Interface& port) {
 // [SECTION] Capture
 //-----------------------------------------------------------------------------
 
-Capture_section::Capture_section(int port_id) {
-    std::snprintf(file_field.data(), file_field.size(), "port-%d.pcapng", port_id);
+namespace {
+std::array<char, 32> first_file_name(int port_id) {
+    std::array<char, 32> name;
+    std::snprintf(name.data(), name.size(), "port-%d.pcapng", port_id);
+    return name;
+}
+} // namespace
+
+Capture_section::Capture_section(int port_id) : owner_port(port_id) {
+    const auto first = first_file_name(port_id);
+    std::copy(first.begin(), first.end(), file_field.begin());
+}
+
+bool Capture_section::default_file_name() const {
+    return std::strcmp(file_field.data(), first_file_name(owner_port).data()) == 0;
+}
+
+bool Capture_section::set_file_name(std::string_view name) {
+    if (name.empty() || name.size() > file_field_bytes || name.find('\0') != std::string_view::npos ||
+        running())
+        return false;
+    file_field.fill('\0');
+    std::copy(name.begin(), name.end(), file_field.begin());
+    return true;
 }
 
 bool Capture_section::running() const {
@@ -454,6 +476,12 @@ void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
 }
 
 void Network_section::draw_address(Network::Host& host, Datalink::Interface& port) {
+    const Network::Host::Port* state = host.port(port);
+    if (const auto now = state ? state->address : std::nullopt; now != shown) {
+        field.fill('\0');
+        if (now) std::snprintf(field.data(), field.size(), "%s", Network::to_text(*now).data());
+        shown = now;
+    }
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);

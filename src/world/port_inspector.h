@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace Datalink {
 class Interface;
@@ -119,12 +121,20 @@ public:
 
     void draw(Datalink::Interface& port);
 
+    // The file-name field: what the next start writes to.
+    const char* file_name() const { return file_field.data(); }
+    bool default_file_name() const; // still port-N.pcapng, as it was made
+    // Refused (false, nothing changed) when `name` is empty, longer than the field holds, holds
+    // a zero byte, or while the capture runs.
+    bool set_file_name(std::string_view name);
+
 private:
     bool running() const;
     void start(Datalink::Interface& port);
     void draw_status(); // what runs, or why nothing does
 
     std::array<char, file_field_bytes + 1> file_field{};
+    int owner_port;                                        // whose port-N.pcapng is the first name
     std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
     // Made by the first start and kept: the port points at it while it runs.
     std::unique_ptr<Capture::Port_capture> capture;
@@ -150,5 +160,7 @@ private:
 
     std::array<char, 32> field{};
     Refusal_line refusal{}; // of the last "Set", empty when it was taken
+    // The address the field last showed: one set elsewhere (a network file opened) shows anew.
+    std::optional<Network::Port_address> shown;
 };
 } // namespace Port_inspector

@@ -54,10 +54,19 @@ Datalink::Interface* Router::interface(int port_id) {
     return nullptr;
 }
 
+Port_inspector::Capture_section* Router::capture_section(int port_id) {
+    for (const auto& port : ports)
+        if (port->link.port_id() == port_id) return &port->capture_view;
+    return nullptr;
+}
+
 void Router::add_port() {
-    const int m = World::add_port(std::weak_ptr<Router>(shared_from_this()));
+    add_port_with_id(World::add_port(std::weak_ptr<Router>(shared_from_this())));
+}
+
+void Router::add_port_with_id(int t_id) {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
-    ports.push_back(std::make_unique<Router_port>(m, sink));
+    ports.push_back(std::make_unique<Router_port>(t_id, sink));
 }
 
 void Router::frame_received(Datalink::Interface& port, std::span<const std::uint8_t> frame,

@@ -42,12 +42,21 @@ Datalink::Interface* Switch::interface(int port_id) {
     return nullptr;
 }
 
+Port_inspector::Capture_section* Switch::capture_section(int port_id) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (ports[i]->port_id() == port_id) return &captures[i];
+    return nullptr;
+}
+
 void Switch::add_port() {
-    const int m = World::add_port(std::weak_ptr<Switch>(shared_from_this()));
+    add_port_with_id(World::add_port(std::weak_ptr<Switch>(shared_from_this())));
+}
+
+void Switch::add_port_with_id(int t_id) {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
-    ports.push_back(std::make_unique<Datalink::Interface>(m, sink));
+    ports.push_back(std::make_unique<Datalink::Interface>(t_id, sink));
     egress.push_back({ports.back().get(), false});
-    captures.emplace_back(m);
+    captures.emplace_back(t_id);
 }
 
 //-----------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class Node;
 class Cable;
@@ -83,6 +85,40 @@ Source source_of(int cable_port);
 Name_text port_name(int port_id);
 // Calls f for every port of every node that has a name (computers, switches, routers), ascending by port id.
 void for_each_port(const std::function<void(const Port_owner& owner, const Datalink::Interface& port)>& f);
+
+// Every node, ascending by key; and every link, ascending by output pin. f must not enter
+// anything into the world.
+void for_each_node(const std::function<void(int key, Node& node)>& f);
+void for_each_link(const std::function<void(int output_pin, int input_pin)>& f);
+
+// Replacing the whole world at once: New, and a network file opened.
+struct Placed_node {
+    int key = 0;                // its lookup key (a node made from a file: its node id)
+    int node_id = 0;            // the id it draws itself with in the node editor
+    std::shared_ptr<Node> node; // built aside: its ports not entered anywhere yet
+    std::vector<int> ports;     // its ports' ids, each entered as a port entry of `node`
+    float x = 0.0f, y = 0.0f;   // its place in the node editor, grid space
+};
+struct Replacement {
+    std::vector<Placed_node> nodes;
+    std::vector<std::pair<int, int>> links; // output pin, input pin
+    int last_id = 0;                        // the id counter goes on after it
+};
+// Releases the whole world (every node, port, link and capture: captures close their files,
+// the inspected node, the tick count, pending "Step" presses, the links it told were replaced)
+// and enters `r` instead: each node under its key, each port under its id, the links, the places
+// in the editor. Then prints "id: N" for every key and port id of `r`, ascending, and issues ids
+// after r.last_id. The simulation speed and "Fast forward" stay. Keys and port ids must be
+// distinct, from 1 to r.last_id (asserted); replace({}) gives the world as at start. Not while
+// the world draws or steps.
+void replace(Replacement r);
+
+// Where node `node_id` stands in the node editor, grid space: where the editor has it, or, for
+// a node it has not drawn yet, the place the node was entered with (the origin by default).
+struct Place {
+    float x = 0.0f, y = 0.0f;
+};
+Place node_place(int node_id);
 
 // The tick entry: steps every node once, in ascending key order.
 void step();

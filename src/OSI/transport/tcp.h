@@ -71,6 +71,8 @@ public:
     bool due(std::uint64_t tick) const; // a connection's timer is due, or one waits for the line
 
     const Counters& counters() const { return counts; }
+    // Whether a port listens here, or a connection was ever made: until then a computer shows no TCP.
+    bool used() const { return opened > 0 || !listeners.empty(); }
     // f(Handle, const Connection&) for every connection, in the order of their slots.
     template<class F> void for_each(F f) const {
         for (std::size_t i = 0; i < slots.size(); ++i)
