@@ -63,6 +63,8 @@ void Fetch::poll(Tcp::Stack& tcp, std::uint64_t tick) {
             return end(tcp, Phase::failed, "the response is larger than 2 MiB", tick);
         bytes.append(reinterpret_cast<const char*>(buffer.data()), n);
     }
+    // The head's views point into `bytes`, which the body moves as it grows: read again.
+    if (body_start != 0) parsed = Http::parse_response(std::string_view(bytes).substr(0, body_start));
     if (body_start == 0) {
         if (const std::optional<std::size_t> e = Http::head_end(bytes)) {
             parsed = Http::parse_response(std::string_view(bytes).substr(0, *e));

@@ -155,6 +155,8 @@ TEST_F(Served, AFetchGetsThePageAndABigOneWhole) {
         }
         ASSERT_EQ(f.phase(), Web::Fetch::Phase::done) << c.url << ": " << f.error();
         EXPECT_EQ(f.head().status, c.status) << c.url;
+        EXPECT_TRUE(f.head().status_line.starts_with("HTTP/1.1 ")) << c.url << ": the head read as it stands now";
+        EXPECT_NE(f.head().fields.find("Content-Length: " + std::to_string(c.body.size()) + "\r\n"), std::string::npos);
         EXPECT_EQ(f.body(), c.body) << c.url;
         EXPECT_EQ(f.ticks(tick), tick - began);
         EXPECT_FALSE(f.connection()) << "released";
