@@ -6,7 +6,11 @@
 namespace Web {
 
 void Fetch::start(Tcp::Stack& tcp, Tcp::Stack::Handle h, const Url& url, std::uint64_t tick) {
-    if (handle) tcp.release(*handle);
+    // A fetch still running ends: its connection is reset, not left open without a reader.
+    if (handle) {
+        if (Tcp::Connection* c = tcp.connection(*handle)) c->abort(tick);
+        tcp.release(*handle);
+    }
     *this = {};
     now = Phase::running;
     handle = h;

@@ -113,7 +113,8 @@ TEST_F(Served, AHeadTooLongIsBadAndNothingGrows) {
     send(part, "GET /x HTT");
     a.connection(part)->close(tick);
     serve(60);
-    EXPECT_TRUE(a.connection(part)->state() == State::time_wait || a.connection(part)->state() == State::closed)
+    EXPECT_TRUE(a.connection(part)->state() == State::time_wait ||
+                a.connection(part)->state() == State::closed)
         << name(a.connection(part)->state());
     EXPECT_FALSE(server.busy());
 }
@@ -132,6 +133,25 @@ TEST_F(Served, SeveralClientsAtOnceEachGetTheirPageAndOneTooManyIsRefused) {
             << i;
     EXPECT_EQ(server.counters().refused, 1u) << "none was idle when the last came";
     EXPECT_STREQ(a.connection(hs.back())->error(), "connection reset by peer");
+}
+
+TEST_F(Served, AFetchStartedAgainResetsTheOneRunningAndLeavesNoConnectionBehind) {
+    ASSERT_EQ(server.set_page("/big", std::string(200 * 1024, 'b')), "");
+    Web::Fetch f;
+    f.start(a, client(), Web::parse_url("http://10.0.0.2/big"), tick);
+    serve(400); // under way
+    ASSERT_TRUE(f.running());
+    f.start(a, client(), Web::parse_url("http://10.0.0.2/"), tick);
+    for (int i = 0; i < 20'000 && f.running(); ++i) {
+        serve(1);
+        f.poll(a, tick);
+    }
+    EXPECT_EQ(f.body(), "It works");
+    serve(3 * msl);
+    std::size_t left = 0;
+    a.for_each([&](Stack::Handle, const Connection&) { ++left; });
+    b.for_each([&](Stack::Handle, const Connection&) { ++left; });
+    EXPECT_EQ(left, 0u) << "both connections closed and freed on both sides";
 }
 
 TEST_F(Served, AFetchGetsThePageAndABigOneWhole) {
@@ -155,8 +175,10 @@ TEST_F(Served, AFetchGetsThePageAndABigOneWhole) {
         }
         ASSERT_EQ(f.phase(), Web::Fetch::Phase::done) << c.url << ": " << f.error();
         EXPECT_EQ(f.head().status, c.status) << c.url;
-        EXPECT_TRUE(f.head().status_line.starts_with("HTTP/1.1 ")) << c.url << ": the head read as it stands now";
-        EXPECT_NE(f.head().fields.find("Content-Length: " + std::to_string(c.body.size()) + "\r\n"), std::string::npos);
+        EXPECT_TRUE(f.head().status_line.starts_with("HTTP/1.1 "))
+            << c.url << ": the head read as it stands now";
+        EXPECT_NE(f.head().fields.find("Content-Length: " + std::to_string(c.body.size()) + "\r\n"),
+                  std::string::npos);
         EXPECT_EQ(f.body(), c.body) << c.url;
         EXPECT_EQ(f.ticks(tick), tick - began);
         EXPECT_FALSE(f.connection()) << "released";
