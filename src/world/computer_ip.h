@@ -35,6 +35,7 @@ public:
     const Network::Ping& ping() const { return pinger; }
     const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
+    std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     Tcp::Stack& transport() { return tcp; }
     const Tcp::Stack& transport() const { return tcp; }
     // The stack's step, when it, the ping, the trace route or a connection has a timer running:
@@ -60,7 +61,8 @@ public:
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
     // stops the other.
-    Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message start_ping(std::string_view to, std::uint64_t tick,
+                                std::uint16_t requests = Network::Ping::count);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     // A message goes from the next ephemeral port; one that was not sent gives its port back.
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
