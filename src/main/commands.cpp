@@ -14,8 +14,8 @@
 
 #include "main/commands.h"
 
+#include "OSI/application/echo_probe.h"
 #include "OSI/datalink/interface.h"
-#include "OSI/network/echo_probe.h"
 #include "OSI/transport/connection_line.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"

@@ -5,8 +5,8 @@
 // itself builds. After every frame the world's invariants are checked.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
+#include "OSI/application/lines.h"
 #include "OSI/network/checksum.h"
-#include "OSI/network/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
 #include "OSI/transport/connection_line.h"
