@@ -90,6 +90,20 @@ Network::Message Computer_ip::send_message(std::string_view to, int port, std::s
     return {};
 }
 
+void Computer_ip::fetch(std::string_view url_text, std::uint64_t tick) {
+    const Web::Url url = Web::parse_url(url_text);
+    if (!url.error.empty()) return fetcher.refuse(url.error, tick);
+    const auto address = Network::parse_address(url.host);
+    if (!address)
+        return fetcher.refuse("cannot resolve " + url.host + ": this computer knows no names", tick);
+    const Destination d = destination(url.host);
+    if (d.refusal[0] != '\0') return fetcher.refuse(d.refusal.data(), tick);
+    if (!stack.source_for(d.address)) return fetcher.refuse("no route to host", tick);
+    const std::optional<Tcp::Stack::Handle> h = connect(d.address, url.port, tick);
+    if (!h) return fetcher.refuse("this computer has as many connections as it may", tick);
+    fetcher.start(tcp, *h, url, tick);
+}
+
 Network::Message Computer_ip::set_gateway(std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
@@ -118,10 +132,13 @@ void Computer_ip::timers(std::uint64_t tick) {
     pinger.timers(stack, tick);
     tracer.timers(stack, tick);
     tcp.timers(tick);
+    applications(tick);
 }
 
 bool Computer_ip::tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) {
-    return tcp.arrived(ip.source, ip.destination, s, tick);
+    const bool taken = tcp.arrived(ip.source, ip.destination, s, tick);
+    if (taken) applications(tick);
+    return taken;
 }
 
 bool Computer_ip::send(Network::Address from, Network::Address to, const Tcp::Segment& s,
@@ -174,16 +191,20 @@ void Computer_ip::not_for_host(std::size_t, const Network::Ipv4::Decoded&, std::
 void Computer_ip::inspect() {
     ImGui::PushID("ip"); // apart from the ports' widgets of the same labels
     inspect_gateway();
+    // Above the ping, whose place at the inspector's end stays where it was.
+    ImGui::Separator();
+    web_view.draw(*this);
+    // Only once TCP is in use (a port listens, or a connection was made): the inspector of a
+    // computer that never speaks TCP stays short.
+    if (tcp.used()) {
+        ImGui::Separator();
+        inspect_connections();
+        plot.draw(tcp);
+    }
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
-    // Last, and only once TCP is in use: nothing above it moves, and a computer that never
-    // speaks TCP keeps the inspector it had.
-    if (tcp.used()) {
-        ImGui::Separator();
-        inspect_connections();
-    }
     ImGui::PopID();
 }
 
@@ -342,8 +363,11 @@ void Computer_ip::inspect_connections() {
         ImGui::TextUnformatted(Tcp::listening_line(port).data());
         any = true;
     }
-    tcp.for_each([&](Tcp::Stack::Handle, const Tcp::Connection& c) {
-        ImGui::TextUnformatted(Tcp::line_of(c).data());
+    // A line clicked is the one the plot below follows.
+    tcp.for_each([&](Tcp::Stack::Handle h, const Tcp::Connection& c) {
+        ImGui::PushID(int(h));
+        if (ImGui::Selectable(Tcp::line_of(c).data(), plot.shows(c))) plot.choose(c);
+        ImGui::PopID();
         any = true;
     });
     if (!any) ImGui::TextDisabled("none");

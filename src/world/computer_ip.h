@@ -1,17 +1,21 @@
-// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages and TCP,
-// and their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send message" and what
-// arrived, and the connections).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages, TCP and
+// web server and fetch, and their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send
+// message" and what arrived, the connections with a plot of one, "Web server" and "Fetch").
 //
 // Made when the computer is first inspected, or first used so: most computers of a large world
 // never speak IP, and pay nothing for it.
 #pragma once
 
+#include "OSI/application/fetch.h"
+#include "OSI/application/web_server.h"
 #include "OSI/network/host.h"
 #include "OSI/application/inbox.h"
 #include "OSI/application/ping.h"
 #include "OSI/application/trace_route.h"
 #include "OSI/transport/tcp.h"
+#include "world/connection_plot.h"
 #include "world/port_inspector.h"
+#include "world/web_inspector.h"
 
 #include <array>
 #include <cstdint>
@@ -46,6 +50,17 @@ public:
     // A connection to `to` from the address the route leaves by; none without a route, or when
     // the computer has as many connections as it may.
     std::optional<Tcp::Stack::Handle> connect(Network::Address to, std::uint16_t port, std::uint64_t tick);
+
+    // The web server on TCP port `port`; stopping it lets its connections finish what they send.
+    Web::Server& web_server() { return web; }
+    const Web::Server& web_server() const { return web; }
+    void start_web_server(std::uint16_t port, std::uint64_t tick) { web.start(tcp, port, tick); }
+    void stop_web_server(std::uint64_t tick) { web.stop(tcp, tick); }
+    // A GET of `url` ("http://10.0.2.2/"), replacing the last fetch; a URL that cannot be fetched
+    // fails it at once with the reason.
+    void fetch(std::string_view url, std::uint64_t tick);
+    const Web::Fetch& last_fetch() const { return fetcher; }
+    const Connection_plot& connection_plot() const { return plot; } // as last drawn
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
@@ -92,6 +107,10 @@ private:
     void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
     void inspect_connections();
     void gateway_entered();
+    void applications(std::uint64_t tick) { // after every segment and on the timers
+        web.poll(tcp, tick);
+        fetcher.poll(tcp, tick);
+    }
 
     Network::Host stack{*this};
     Tcp::Stack tcp;
@@ -104,6 +123,10 @@ private:
     Network::Inbox received;
     std::uint64_t refused_messages = 0;
     Network::Message last_refused{};
+    Web::Server web;
+    Web::Fetch fetcher;
+    Web_inspector web_view;
+    Connection_plot plot;
     std::uint16_t next_port = first_ephemeral_port;
 
     // The inspector's fields and what their last action said.

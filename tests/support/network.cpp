@@ -157,4 +157,24 @@ bool Network::add_route(const Router& r, const char* destination, const char* ne
     return fill_and_press("Next hop", next_hop, "Add route");
 }
 
+bool Network::scroll_inspector_until(const std::function<bool()>& shown) {
+    ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+    if (!w) return false;
+    for (float y = 0.0f;; y += w->Size.y / 2) {
+        ImGui::SetScrollY(w, std::min(y, w->ScrollMax.y));
+        gui.frames(2);
+        if (shown()) return true;
+        if (y >= w->ScrollMax.y) return false;
+    }
+}
+
+bool Network::scroll_inspector_to(const char* label) {
+    return scroll_inspector_until([&] {
+        const Item* item = gui.find(label, "Inspect Node");
+        const ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+        return item && item->rect.Min.y >= w->InnerClipRect.Min.y &&
+               item->rect.Max.y <= w->InnerClipRect.Max.y;
+    });
+}
+
 } // namespace Harness
