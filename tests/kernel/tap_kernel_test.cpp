@@ -1,6 +1,6 @@
 // The kernel as the peer: a tap's door opened onto a Linux TAP device, and the kernel's own IP
-// stack and tools (ping, nc, tcpdump, ip) on the other side, answering or refusing what the
-// canvas sends.
+// stack and tools (ping, nc, tcpdump, ip, curl, Python's web server) on the other side, answering or refusing
+// what the canvas sends.
 //
 // Each test runs twice: outside, it makes a network namespace of its own (`ip netns add`), runs
 // itself again inside it (`ip netns exec`, this test alone), and removes the namespace when that
@@ -17,11 +17,13 @@
 // Needs root (CI has it); without it every test fails, saying so.
 #include "../OSI/datalink/frames.h"
 
+#include "OSI/application/web_server.h"
 #include "OSI/datalink/address.h"
 #include "OSI/network/host.h"
 #include "OSI/transport/tcp.h"
 #include "device/tap_device.h"
 #include "world/computer.h"
+#include "world/computer_ip.h"
 #include "world/router.h"
 #include "world/switch.h"
 #include "world/tap.h"
@@ -523,6 +525,114 @@ TEST_F(Door, AnAddressNoOneHoldsIsHostUnreachableAndAClosedPortOfTheKernelIsCoun
     net.inspect(*a);
     EXPECT_NE(gui.frame_text().find("Messages refused: 1; the last: 10.0.9.1 port 7001: port unreachable"),
               std::string::npos);
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Web pages between the kernel's programs and the canvas
+//-----------------------------------------------------------------------------
+
+namespace {
+// Segments the kernel sent again in this namespace so far ("Tcp: ... RetransSegs" in
+// /proc/net/snmp, which is the namespace's own).
+long kernel_retransmissions() {
+    std::istringstream in(read_file("/proc/net/snmp"));
+    std::string names, values;
+    while (std::getline(in, names) && std::getline(in, values)) {
+        if (names.rfind("Tcp:", 0) != 0) continue;
+        std::istringstream n(names), v(values);
+        for (std::string name, value; n >> name && v >> value;)
+            if (name == "RetransSegs") return std::strtol(value.c_str(), nullptr, 10);
+    }
+    return -1;
+}
+
+// Bytes that differ from one position to the next and from one KiB to the next, so that a
+// segment carried twice, lost or out of order shows.
+std::string page_of(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = char('a' + (i * 7 + i / 1024) % 26);
+    return s;
+}
+
+bool listening_on(int port) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, ":%04X", port);
+    return read_file("/proc/net/tcp").find(std::string(hex) + " 00000000:0000 0A") != std::string::npos;
+}
+} // namespace
+
+// curl in the namespace gets a small page and a 1 MiB one from A's web server, byte for byte; the
+// kernel sends nothing again: the canvas lost nothing and acknowledged in time.
+TEST_F(Door, CurlGetsPagesOfACanvasWebServerByteForByte) {
+    INSIDE_A_NAMESPACE();
+    ASSERT_TRUE(tool_installed("curl")) << "curl is not installed: scripts/setup installs it";
+    Computer_ip& ip = a->network();
+    ip.start_web_server(80, World::tick_count());
+    ASSERT_EQ(ip.web_server().set_page("/page.html", "<h1>From the canvas</h1>\n"), "");
+    ASSERT_EQ(ip.web_server().set_page("/big", page_of(Web::Server::max_page_bytes)), "");
+    for (const char* path : {"/page.html", "/", "/big"}) {
+        const long retransmitted = kernel_retransmissions();
+        const std::string got = dir.file("got");
+        // No proxy from the environment: the request goes to A and nowhere else.
+        Tool curl({"curl", "--noproxy", "*", "-sS", "--max-time", "60", "-o", got, "-w",
+                   "%{http_code} %{size_download} %{time_total}", std::string("http://") + a_ip + path},
+                  dir.file("curl.txt"));
+        ASSERT_TRUE(tick_while(curl, 70.0)) << path;
+        const std::string out = curl.output();
+        ASSERT_EQ(curl.exit_status(), 0) << path << ": " << out;
+        EXPECT_EQ(out.substr(0, 4), "200 ") << path << ": " << out;
+        EXPECT_EQ(read_file(got), *ip.web_server().page(path)->text) << path;
+        EXPECT_EQ(kernel_retransmissions() - retransmitted, 0) << path;
+        if (std::string(path) == "/big")
+            std::fprintf(stderr,
+                         "curl of a 1 MiB canvas page: code, bytes, seconds %s; kernel retransmissions %ld\n",
+                         out.c_str(), kernel_retransmissions() - retransmitted);
+    }
+    EXPECT_EQ(ip.web_server().counters().ok, 3u);
+    EXPECT_EQ(tap->counters().dropped(), 0u) << tap->status().data();
+}
+
+// A fetches a small page and a 1 MiB file from Python's web server in the namespace, bound to the
+// kernel's address alone and serving a folder of its own. The kernel's bursts can outrun the
+// canvas's line: a frame that finds the tap port's send queue full is lost, as on a real link,
+// and the kernel sends it again; it sends nothing else again.
+TEST_F(Door, ACanvasFetchGetsPagesOfPythonsWebServerByteForByte) {
+    INSIDE_A_NAMESPACE();
+    ASSERT_TRUE(access("/usr/bin/python3", X_OK) == 0)
+        << "/usr/bin/python3 is not installed: scripts/setup installs it";
+    const std::string www = dir.file("www");
+    std::filesystem::create_directory(www);
+    const std::string small = "<h1>From the kernel's side</h1>\n", big = page_of(1024 * 1024);
+    std::ofstream(www + "/page.html", std::ios::binary) << small;
+    std::ofstream(www + "/big", std::ios::binary) << big;
+    Tool server({"/usr/bin/python3", "-m", "http.server", "8080", "--bind", kernel_ip, "--directory", www},
+                dir.file("server.txt"));
+    ASSERT_TRUE(tick_until([] { return listening_on(8080); }, 10.0)) << server.output();
+    Computer_ip& ip = a->network();
+    for (const auto& [path, expected] : {std::pair{"/page.html", &small}, std::pair{"/big", &big}}) {
+        const long retransmitted = kernel_retransmissions();
+        const std::uint64_t lost = tap->counters().queue_full;
+        const auto began = Clock::now();
+        ip.fetch(std::string("http://") + kernel_ip + ":8080" + path, World::tick_count());
+        ASSERT_TRUE(tick_until([&] { return !ip.last_fetch().running(); }, 60.0)) << path;
+        const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+        const Web::Fetch& f = ip.last_fetch();
+        ASSERT_EQ(f.phase(), Web::Fetch::Phase::done) << path << ": " << f.error() << "\n" << server.output();
+        EXPECT_EQ(f.head().status, 200) << path;
+        EXPECT_TRUE(f.body() == *expected)
+            << path << ": " << f.body().size() << " bytes of " << expected->size();
+        const long again = kernel_retransmissions() - retransmitted;
+        const long losses = long(tap->counters().queue_full - lost);
+        EXPECT_LE(again, losses) << path << ": sent again without a loss";
+        if (std::string(path) == "/big")
+            std::fprintf(
+                stderr,
+                "canvas fetch of a 1 MiB file from python3 -m http.server: %.3f s, %llu ticks; kernel "
+                "retransmissions %ld, frames lost to the tap port's full queue %ld\n",
+                seconds, static_cast<unsigned long long>(f.ticks(0)), again, losses);
+    }
+    const Datalink::Door::Counters& counts = tap->counters();
+    EXPECT_EQ(counts.too_long + counts.too_short + counts.not_written, 0u) << tap->status().data();
 }
 
 //-----------------------------------------------------------------------------
