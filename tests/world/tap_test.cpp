@@ -76,8 +76,7 @@ struct Tapped : testing::Test {
     // A frame of `length` bytes without check sequence, to the computer.
     Bytes frame_to_pc(std::size_t length) const {
         const Datalink::Address to = pc_address();
-        Bytes f(to.begin(), to.end());
-        f.insert(f.end(), {0x02, 0, 0, 0, 0, 0x77, 0x88, 0xB5});
+        Bytes f{to[0], to[1], to[2], to[3], to[4], to[5], 0x02, 0, 0, 0, 0, 0x77, 0x88, 0xB5};
         for (std::size_t i = f.size(); i < length; ++i) f.push_back(std::uint8_t('a' + i % 26));
         f.resize(length);
         return f;
