@@ -27,24 +27,6 @@ copy_ping_button="193 322"
 fast_forward_box="73 215"
 away="200 150" # an empty spot in "Add Nodes": nothing hovered in "World View"
 
-# While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
-click_waiting() {
-  point "$1" "$2"
-  sleep 0.2
-  xdotool click 1
-  sleep 0.2
-}
-# Waits until the clipboard, filled by the lines' "Copy" at ($1,$2), matches the pattern $3.
-copied_lines=""
-wait_lines() {
-  local tries
-  for tries in $(seq 40); do
-    click_waiting "$1" "$2"
-    copied_lines=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-    grep -qE "$3" <<<"$copied_lines" && return 0
-  done
-  fail "no line matching \"$3\" in \"$copied_lines\""
-}
 # Unchecks "Fast forward", as the pace of STEP! lines shows: back to back, thousands a second.
 fast_forward_off() {
   local tries before
