@@ -20,11 +20,6 @@ open_example_item="60 68"
 example_row() { echo $((68 + 34 * $1)); }
 # The example as the editor fits it into "World View": A's body, in layout coordinates.
 a_body="750 216"
-# A computer's inspector scrolled to its end: the ping's field and button, the lines' "Copy".
-ping_field="180 303"
-ping_button="274 303"
-copy_ping_button="193 322"
-fast_forward_box="73 215"
 away="200 150" # an empty spot in "Add Nodes": nothing hovered in "World View"
 
 # Unchecks "Fast forward", as the pace of STEP! lines shows: back to back, thousands a second.
@@ -77,16 +72,8 @@ settle
 screenshot example
 
 click $a_body
-point 200 500
-settle
-for _ in $(seq 30); do xdotool click 5; done
-settle
-click $ping_field
-xdotool type --delay 20 10.0.2.2
-settle
-click_waiting $fast_forward_box
-click_waiting $ping_button
-wait_lines $copy_ping_button '^4 sent, '
+scroll_inspector 30
+ping_in_fast_forward 10.0.2.2
 replies=$(grep -cE '^reply from 10\.0\.2\.2: seq=[1-4] ttl=63 time=[0-9]+ ticks$' <<<"$copied_lines" || true)
 [ "$replies" -eq 4 ] || fail "$replies replies across the router in \"$copied_lines\""
 fast_forward_off

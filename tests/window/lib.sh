@@ -562,6 +562,17 @@ copy_ping_button="193 322"
 copy_trace_button="242 322" # after "Trace route, the last lines:"
 fast_forward_box="73 215"
 
+# With a computer's inspector scrolled to its end, $1 typed into the ping's field and "Ping"
+# pressed with "Fast forward" checked (left so); waits until the lines copied say the four went.
+ping_in_fast_forward() {
+  click $ping_field
+  xdotool type --delay 20 "$1"
+  settle
+  click_waiting $fast_forward_box
+  click_waiting $ping_button
+  wait_lines $copy_ping_button '^4 sent, '
+}
+
 # A at 10.0.1.2/24 and B at 10.0.2.2/24, each with the router's port on its side (10.0.1.1 and
 # 10.0.2.1) as gateway.
 address_routed_network() {

@@ -11,12 +11,7 @@ build_routed_network
 address_routed_network
 inspect_routed 0
 scroll_inspector 30
-click $ping_field
-xdotool type --delay 20 10.0.2.2
-settle
-click_waiting $fast_forward_box
-click_waiting $ping_button
-wait_lines $copy_ping_button '^4 sent, '
+ping_in_fast_forward 10.0.2.2
 replies=$(grep -cE '^reply from 10\.0\.2\.2: seq=[1-4] ttl=63 time=[0-9]+ ticks$' <<<"$copied_lines" || true)
 [ "$replies" -eq 4 ] || fail "$replies replies with one hop less to live in \"$copied_lines\""
 grep -qE '^4 sent, 4 received, 0% loss, min/avg/max [0-9]+/[0-9]+/[0-9]+ ticks$' <<<"$copied_lines" \
