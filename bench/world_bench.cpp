@@ -14,35 +14,18 @@
 #include "allocation_counter.h"
 #include "gui_harness.h"
 #include "network.h"
+#include "quiet_stdout.h"
 #include "scratch_dir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
-// Identifiers are echoed on standard output; a benchmark issuing thousands keeps them off the
-// report by sending them to /dev/null while it builds its world.
-struct QuietStdout {
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        std::freopen("/dev/null", "w", stdout);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-    int saved;
-};
-
 void place_tp4() {
     auto cable = std::make_shared<Cables::TP4>(World::generate_id());
     cable->init_ports();
@@ -52,7 +35,7 @@ void place_tp4() {
 // Grows the world to `count` node entries, alternating computers and twisted-pair cables.
 // False when it is larger already: the world never shrinks.
 bool grow_world(int count) {
-    QuietStdout quiet;
+    Bench::QuietStdout quiet;
     int nodes = 0;
     for (int key : World::Internal::keys())
         nodes += World::Internal::entry_at(key) == World::Internal::Entry::node;
@@ -161,7 +144,7 @@ Switched_network& switched_network() {
         Switched_network n;
         n.alone = World::Internal::keys().empty();
         if (!n.alone) return n;
-        QuietStdout quiet;
+        Bench::QuietStdout quiet;
         Harness::Gui gui([] { World::draw_gui(); });
         Harness::Network net(gui);
         auto cable = [&](int pin_1, int pin_2) {
@@ -194,7 +177,7 @@ Switched_network& switched_network() {
 // Clicks "Capture" of every port of the network in the inspector, as a user would: once starts the
 // captures (into the working directory), twice stops them.
 void click_every_capture(const Switched_network& n) {
-    QuietStdout quiet;
+    Bench::QuietStdout quiet;
     Harness::Gui gui([] { World::draw_gui(); }, ImVec2(1280, 2400)); // every port of a switch in view
     gui.frames(2);
     for (const int node : n.nodes) {
@@ -335,7 +318,7 @@ struct Loopbacks {
 // Built once, after the benchmarks above have grown the world: it adds 501 node entries.
 Loopbacks& loopbacks() {
     static Loopbacks made = [] {
-        QuietStdout quiet;
+        Bench::QuietStdout quiet;
         Loopbacks l;
         Harness::Gui gui([] {
             Harness::begin_full_window("Editor");

@@ -30,6 +30,7 @@
 #include "gui_harness.h"
 #include "ip_network.h"
 #include "network.h"
+#include "quiet_stdout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,23 +78,8 @@ struct Ip_traffic {
     }
 };
 
-// Identifiers go to /dev/null while the network is built.
-struct QuietStdout {
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        std::freopen("/dev/null", "w", stdout);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-    int saved;
-};
-
 Ip_traffic built(const Harness::Ip_plan& plan) {
-    QuietStdout quiet;
+    Bench::QuietStdout quiet;
     Harness::Gui gui([] { World::draw_gui(); }, Harness::Network::tall_display);
     Harness::Network builder(gui);
     Ip_traffic t{Harness::build(builder, plan), plan.ping_every, plan.message_every};

@@ -8,6 +8,7 @@
 // ("resident_MiB", the text and its copies included).
 #include "file/network_file.h"
 
+#include "quiet_stdout.h"
 #include "scratch_dir.h"
 #include "world/world_internal.h"
 
@@ -21,20 +22,6 @@
 
 namespace {
 constexpr int groups = 1000; // of ten nodes
-
-struct QuietStdout {
-    QuietStdout() {
-        std::fflush(stdout);
-        saved = dup(1);
-        std::freopen("/dev/null", "w", stdout);
-    }
-    ~QuietStdout() {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-    int saved;
-};
 
 std::string ten_thousand_nodes() {
     std::string nodes, links;
@@ -95,7 +82,7 @@ double resident_bytes() {
 
 const std::string& network() {
     static const std::string text = [] {
-        QuietStdout quiet;
+        Bench::QuietStdout quiet;
         const Network_file::Outcome opened = Network_file::open_text(ten_thousand_nodes(), "bench");
         if (!opened) std::fprintf(stderr, "%s\n", opened.error.c_str());
         return Network_file::to_text(); // as the program writes it
@@ -105,7 +92,7 @@ const std::string& network() {
 
 void BM_OpenTenThousandNodes(benchmark::State& state) {
     const std::string& text = network();
-    QuietStdout quiet;
+    Bench::QuietStdout quiet;
     for (auto _ : state) {
         const Network_file::Outcome opened = Network_file::open_text(text, "bench");
         if (!opened) state.SkipWithError(opened.error.c_str());
@@ -120,7 +107,7 @@ BENCHMARK(BM_OpenTenThousandNodes)->Unit(benchmark::kMillisecond);
 // world's memory not in the way.
 void BM_OpenTenThousandNodesAfterNew(benchmark::State& state) {
     const std::string& text = network();
-    QuietStdout quiet;
+    Bench::QuietStdout quiet;
     for (auto _ : state) {
         state.PauseTiming();
         Network_file::new_world();
@@ -140,7 +127,7 @@ BENCHMARK(BM_OpenTenThousandNodesAfterNew)->Unit(benchmark::kMillisecond);
 void BM_SaveTenThousandNodes(benchmark::State& state) {
     const std::string& text = network();
     {
-        QuietStdout quiet;
+        Bench::QuietStdout quiet;
         Network_file::open_text(text, "bench");
     }
     const Harness::Scratch_dir dir;
@@ -157,7 +144,7 @@ BENCHMARK(BM_SaveTenThousandNodes)->Unit(benchmark::kMillisecond);
 void BM_WriteTextTenThousandNodes(benchmark::State& state) {
     const std::string& text = network();
     {
-        QuietStdout quiet;
+        Bench::QuietStdout quiet;
         Network_file::open_text(text, "bench");
     }
     for (auto _ : state) benchmark::DoNotOptimize(Network_file::to_text());

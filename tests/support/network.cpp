@@ -157,6 +157,18 @@ bool Network::add_route(const Router& r, const char* destination, const char* ne
     return fill_and_press("Next hop", next_hop, "Add route");
 }
 
+bool Network::route_across(const Computer& a, const Router& r, const Computer& b) {
+    inspect(r);
+    for (std::size_t port = 0; port < 2; ++port) {
+        const auto boxes = gui.find_all("Capture", "Inspect Node");
+        if (boxes.size() != 2) return false;
+        gui.click(boxes[port]->rect.GetCenter());
+        gui.frame();
+    }
+    return set_address(a, "10.0.1.2/24") && set_gateway(a, "10.0.1.1") && set_address(b, "10.0.2.2/24") &&
+           set_gateway(b, "10.0.2.1") && set_address(r, "10.0.1.1/24", 0) && set_address(r, "10.0.2.1/24", 1);
+}
+
 bool Network::scroll_inspector_until(const std::function<bool()>& shown) {
     ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
     if (!w) return false;

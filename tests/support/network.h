@@ -59,6 +59,10 @@ public:
     // the router's inspector as a user does.
     bool set_address(const Router& r, const char* text, std::size_t port = 0);
     bool add_route(const Router& r, const char* destination, const char* next_hop);
+    // A 10.0.1.2/24 -- 10.0.1.1 router 10.0.2.1 -- B 10.0.2.2/24, each computer's gateway the
+    // router's port on its side, with the router's two ports capturing first (their "Capture" boxes
+    // checked, into the files the inspector proposes). False when a field, box or button was missing.
+    bool route_across(const Computer& a, const Router& r, const Computer& b);
     // The tap's device typed into "Device", then "Open" pressed (or "Close", when it is open).
     // Inspects `t`. False when the field or button was not found.
     bool open(const Tap& t, const char* device);

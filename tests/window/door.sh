@@ -53,26 +53,6 @@ drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $tap_pin_y $tp4_left $rj45_first_y      # the tap into pin 1
 drag $output_pin_x $output_pin_y $((tp4_left + tp4_width)) $rj45_second_y # the computer into pin 2, on the right
 
-scroll_inspector() {
-  point 200 500
-  settle
-  local n
-  for n in $(seq "$1"); do xdotool click 5; done
-  settle
-}
-type_into() {
-  click "$2" "$3"
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-  settle
-}
-click_waiting() { # while ticks run back to back, STEP! lines are no sign of frames
-  point "$1" "$2"
-  sleep 0.2
-  xdotool click 1
-  sleep 0.2
-}
-
 click 671 $((output_pin_y - 40)) # the computer's body: inspected
 scroll_inspector 4
 type_into 10.0.9.2/24 80 447 # its port's "IPv4 address"

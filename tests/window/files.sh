@@ -20,31 +20,8 @@ open_example_item="60 68"
 example_row() { echo $((68 + 34 * $1)); }
 # The example as the editor fits it into "World View": A's body, in layout coordinates.
 a_body="750 216"
-# A computer's inspector scrolled to its end: the ping's field and button, the lines' "Copy".
-ping_field="180 303"
-ping_button="274 303"
-copy_ping_button="193 322"
-fast_forward_box="73 215"
 away="200 150" # an empty spot in "Add Nodes": nothing hovered in "World View"
 
-# While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
-click_waiting() {
-  point "$1" "$2"
-  sleep 0.2
-  xdotool click 1
-  sleep 0.2
-}
-# Waits until the clipboard, filled by the lines' "Copy" at ($1,$2), matches the pattern $3.
-copied_lines=""
-wait_lines() {
-  local tries
-  for tries in $(seq 40); do
-    click_waiting "$1" "$2"
-    copied_lines=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
-    grep -qE "$3" <<<"$copied_lines" && return 0
-  done
-  fail "no line matching \"$3\" in \"$copied_lines\""
-}
 # Unchecks "Fast forward", as the pace of STEP! lines shows: back to back, thousands a second.
 fast_forward_off() {
   local tries before
@@ -95,16 +72,8 @@ settle
 screenshot example
 
 click $a_body
-point 200 500
-settle
-for _ in $(seq 30); do xdotool click 5; done
-settle
-click $ping_field
-xdotool type --delay 20 10.0.2.2
-settle
-click_waiting $fast_forward_box
-click_waiting $ping_button
-wait_lines $copy_ping_button '^4 sent, '
+scroll_inspector 30
+ping_in_fast_forward 10.0.2.2
 replies=$(grep -cE '^reply from 10\.0\.2\.2: seq=[1-4] ttl=63 time=[0-9]+ ticks$' <<<"$copied_lines" || true)
 [ "$replies" -eq 4 ] || fail "$replies replies across the router in \"$copied_lines\""
 fast_forward_off

@@ -459,3 +459,132 @@ expect_sound_ini() {
     [ -z "$place" ] || [[ $place =~ ^-?[0-9]+,-?[0-9]+$ ]] || fail "$label: \"$name\" stands at \"$place\""
   done
 }
+
+#-----------------------------------------------------------------------------
+# The inspector
+#-----------------------------------------------------------------------------
+
+# The mouse wheel over "Inspect Node", $1 notches down.
+scroll_inspector() {
+  point 200 500
+  settle
+  local n
+  for n in $(seq "$1"); do xdotool click 5; done
+  settle
+}
+# Types $1 into the field at ($2,$3) and presses Return.
+type_into() {
+  click "$2" "$3"
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+  settle
+}
+# A pass of fast forward spends its time on ticks before it looks at input, and STEP! lines are no
+# sign of frames: wait by the clock.
+click_waiting() {
+  point "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+  sleep 0.2
+}
+# Waits until the clipboard, filled by the lines' "Copy" at ($1,$2), matches the pattern $3.
+copied_lines=""
+wait_lines() {
+  local tries
+  for tries in $(seq 40); do
+    click_waiting "$1" "$2"
+    copied_lines=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    grep -qE "$3" <<<"$copied_lines" && return 0
+  done
+  fail "no line matching \"$3\" in \"$copied_lines\""
+}
+
+#-----------------------------------------------------------------------------
+# The routed network
+#-----------------------------------------------------------------------------
+# Computer A and a router on one TP4, the router and computer B on another, built in the editor:
+# the router router_down below A, B b_down below it, the TP4s right of them (ids 1 to 15).
+
+router_down=140
+b_down=300
+
+build_routed_network() {
+  local title_x title_y right=250 router_pin_y tp4_left
+  read -r title_x title_y <<<"$node_title"
+  click 66 61 # "Add Computer": A, its port 2; it stays where new nodes come
+  wait_line "id: 1"
+  click $add_port_button
+  wait_line "id: 2"
+  click 151 170 # "Add Router": the router, its ports 4 and 5
+  wait_line "id: 3"
+  click $add_port_button
+  wait_line "id: 4"
+  click $add_port_button
+  wait_line "id: 5"
+  drag "$title_x" "$title_y" "$title_x" $((title_y + router_down))
+  click 66 61 # B, its port 7
+  wait_line "id: 6"
+  click $add_port_button
+  wait_line "id: 7"
+  drag "$title_x" "$title_y" "$title_x" $((title_y + b_down))
+  click 35 101 # "TP4": id 8, pins 9 and 10, key 11
+  wait_line "id: 11"
+  drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
+  click 35 101 # id 12, pins 13 and 14, key 15
+  wait_line "id: 15"
+  drag "$title_x" "$title_y" $((title_x + right)) $((title_y + b_down))
+  # The router's second pin is a row below its first.
+  router_pin_y=$((output_pin_y + router_down))
+  tp4_left=$((rj45_x + right))
+  drag $output_pin_x $output_pin_y $tp4_left $rj45_first_y                                      # A into pin 1
+  drag $output_pin_x $router_pin_y $((tp4_left + tp4_width)) $rj45_second_y                     # router port 4
+  drag $output_pin_x $((router_pin_y + 17)) $tp4_left $((rj45_first_y + b_down))                # router port 5
+  drag $output_pin_x $((output_pin_y + b_down)) $((tp4_left + tp4_width)) $((rj45_second_y + b_down)) # B into pin 2
+}
+
+inspect_routed() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 below A's
+
+# A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
+# its port's "IPv4 address", then, two notches further, "Gateway", which must lie in the port's
+# subnet: set second, below the port's counts and ARP cache, which come in between once the port
+# has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
+# "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
+# inspector fits: the second port's field first, as the first's counts would push it down.
+ipv4_field="80 447"
+ipv4_field_further="80 317" # two notches further down
+gateway_field="80 516"
+router_second_field="80 464"
+router_first_field="80 380"
+ping_field="180 303"
+ping_button="274 303"
+trace_button="343 303"
+copy_ping_button="193 322"
+copy_trace_button="242 322" # after "Trace route, the last lines:"
+fast_forward_box="73 215"
+
+# With a computer's inspector scrolled to its end, $1 typed into the ping's field and "Ping"
+# pressed with "Fast forward" checked (left so); waits until the lines copied say the four went.
+ping_in_fast_forward() {
+  click $ping_field
+  xdotool type --delay 20 "$1"
+  settle
+  click_waiting $fast_forward_box
+  click_waiting $ping_button
+  wait_lines $copy_ping_button '^4 sent, '
+}
+
+# A at 10.0.1.2/24 and B at 10.0.2.2/24, each with the router's port on its side (10.0.1.1 and
+# 10.0.2.1) as gateway.
+address_routed_network() {
+  inspect_routed 0
+  scroll_inspector 4
+  type_into 10.0.1.2/24 $ipv4_field
+  scroll_inspector 2
+  type_into 10.0.1.1 $gateway_field
+  inspect_routed $b_down
+  type_into 10.0.2.2/24 $ipv4_field_further
+  type_into 10.0.2.1 $gateway_field
+  inspect_routed $router_down
+  type_into 10.0.2.1/24 $router_second_field
+  type_into 10.0.1.1/24 $router_first_field
+}

@@ -34,19 +34,7 @@ struct Across : testing::Test {
         left = net.cable(a->port_ids()[0], r->port_ids()[0]);
         right = net.cable(r->port_ids()[1], b->port_ids()[0]);
         spare = net.tp4();
-        net.inspect(*r);
-        for (std::size_t port = 0; port < 2; ++port) {
-            const auto boxes = gui.find_all("Capture", "Inspect Node");
-            ASSERT_EQ(boxes.size(), 2u);
-            gui.click(boxes[port]->rect.GetCenter());
-            gui.frame();
-        }
-        ASSERT_TRUE(net.set_address(*a, "10.0.1.2/24"));
-        ASSERT_TRUE(net.set_gateway(*a, "10.0.1.1"));
-        ASSERT_TRUE(net.set_address(*b, "10.0.2.2/24"));
-        ASSERT_TRUE(net.set_gateway(*b, "10.0.2.1"));
-        ASSERT_TRUE(net.set_address(*r, "10.0.1.1/24", 0));
-        ASSERT_TRUE(net.set_address(*r, "10.0.2.1/24", 1));
+        ASSERT_TRUE(net.route_across(*a, *r, *b));
     }
     // Sends `data` from A to B's port 80, reading at B each tick; with `unplug`, the router's cable
     // to B is moved to a spare TP4 once a third has come, and back 300,000 ticks later.

@@ -28,19 +28,7 @@ struct Web_page : testing::Test {
     void SetUp() override {
         net.cable(a->port_ids()[0], r->port_ids()[0]);
         net.cable(r->port_ids()[1], b->port_ids()[0]);
-        net.inspect(*r);
-        for (std::size_t port = 0; port < 2; ++port) {
-            const auto boxes = gui.find_all("Capture", "Inspect Node");
-            ASSERT_EQ(boxes.size(), 2u);
-            gui.click(boxes[port]->rect.GetCenter());
-            gui.frame();
-        }
-        ASSERT_TRUE(net.set_address(*a, "10.0.1.2/24"));
-        ASSERT_TRUE(net.set_gateway(*a, "10.0.1.1"));
-        ASSERT_TRUE(net.set_address(*b, "10.0.2.2/24"));
-        ASSERT_TRUE(net.set_gateway(*b, "10.0.2.1"));
-        ASSERT_TRUE(net.set_address(*r, "10.0.1.1/24", 0));
-        ASSERT_TRUE(net.set_address(*r, "10.0.2.1/24", 1));
+        ASSERT_TRUE(net.route_across(*a, *r, *b));
     }
     // Inspects `c` and scrolls its inspector to the item labelled `label`.
     void reach(const Computer& c, const char* label) {
