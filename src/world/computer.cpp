@@ -33,7 +33,12 @@ void Port::inspect() {
     bytes_view.draw(link);
     frames_view.draw(link, frames);
     capture_view.draw(link);
-    if (host) network_view.draw(*host, link);
+    if (!host) return;
+    network_view.draw_address(*host, link, dhcp->client(link) != nullptr);
+    dhcp_view.draw_client(*dhcp, link);
+    dhcp_view.draw_server(*dhcp, *host, link);
+    Port_inspector::Network_section::draw_counts(*host, link);
+    Port_inspector::Network_section::draw_arp_cache(*host, link);
 }
 
 //-----------------------------------------------------------------------------
@@ -73,7 +78,7 @@ void Computer::step() {
 Computer_ip& Computer::network() {
     if (!ip) {
         ip = std::make_unique<Computer_ip>();
-        for (const auto& port : ports) port->attach(ip->host());
+        for (const auto& port : ports) port->attach(*ip);
     }
     return *ip;
 }
@@ -101,5 +106,5 @@ std::vector<int> Computer::port_ids() const {
 void Computer::add_port() {
     const int m = World::add_port(std::weak_ptr<Computer>(shared_from_this()));
     ports.push_back(std::make_unique<Port>(m));
-    if (ip) ports.back()->attach(ip->host());
+    if (ip) ports.back()->attach(*ip);
 }

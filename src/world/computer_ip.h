@@ -1,10 +1,17 @@
-// computer_ip.h: a computer's network layer: its host stack, ping, trace route and messages, and
-// their part of "Inspect Node" ("Gateway", "Ping", "Trace route", "Send message" and what arrived).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route and messages, DHCP,
+// its DNS resolver and server, and their part of "Inspect Node" ("Gateway", "DNS server", "Ping",
+// "Trace route", "Send message" and what arrived, the DNS server's records and the resolver's cache).
+//
+// Every destination field takes a name too: it is resolved first (through the DNS server typed,
+// or else the one DHCP gave), and the action starts on the answer.
 //
 // Made when the computer is first inspected, or first used so: most computers of a large world
 // never speak IP, and pay nothing for it.
 #pragma once
 
+#include "OSI/application/dhcp_service.h"
+#include "OSI/application/dns_resolver.h"
+#include "OSI/application/dns_server.h"
 #include "OSI/network/host.h"
 #include "OSI/network/inbox.h"
 #include "OSI/network/ping.h"
@@ -15,7 +22,7 @@
 #include <cstdint>
 #include <span>
 
-class Computer_ip final : Network::Host_user {
+class Computer_ip final : Network::Host_user, Network::Dns::Resolver_user {
 public:
     static constexpr std::uint16_t first_ephemeral_port = 49152;
     static constexpr int default_message_port = 5000;
@@ -26,11 +33,31 @@ public:
     const Network::Ping& ping() const { return pinger; }
     const Network::Trace_route& trace_route() const { return tracer; }
     const Network::Inbox& inbox() const { return received; }
-    // The stack's step, when it, the ping or the trace route has a timer running: most ticks of
-    // most computers have nothing to do.
+    Network::Dhcp::Service& dhcp() { return dhcp_ports; }
+    const Network::Dhcp::Service& dhcp() const { return dhcp_ports; }
+    Network::Dns::Server& dns_server() { return names; }
+    const Network::Dns::Resolver& resolver() const { return lookups; }
+    // The stack's step, when it, the ping, the trace route, DHCP or the resolver has a timer
+    // running: most ticks of most computers have nothing to do.
     void step(std::uint64_t tick) {
-        if (pinger.running() || tracer.running() || stack.due(tick)) stack.step(tick);
+        if (pinger.running() || tracer.running() || dhcp_ports.running() || lookups.running() ||
+            stack.due(tick))
+            stack.step(tick);
     }
+
+    // The DNS server this computer asks: the one typed, or else the one of its DHCP lease.
+    std::optional<Network::Address> name_server() const {
+        return typed_dns ? typed_dns : dhcp_ports.dns_server();
+    }
+    Network::Message set_name_server(std::string_view text); // empty text: none typed
+    bool serving_names() const { return serving; }
+    void serve_names(bool on) { serving = on; }
+    // The last outcome of a lookup: "alice.lan has address 10.0.0.2", "alice.lan: name not found".
+    const Network::Dns::Result_text& lookup_line() const { return resolved_line; }
+    bool lookup_failed() const { return lookup_failure; }
+    // A lookup of its own, as host does it (the runner's resolve): its outcome in lookup_line().
+    Network::Message resolve(std::string_view name, std::uint64_t tick);
+    bool resolving() const { return lookups.running(); }
 
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
@@ -49,19 +76,35 @@ private:
                        std::uint64_t tick) override;
     void udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
                       std::uint64_t tick) override;
+    void udp_received_on(std::size_t port, const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
+                         std::uint64_t tick) override;
+    // Network::Dns::Resolver_user
+    void send_query(Network::Address server, std::uint16_t from_port, std::span<const std::uint8_t> query,
+                    std::uint64_t tick) override;
+    void resolved(const Network::Dns::Result& r, std::uint64_t tick) override;
     void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Network::Ipv4::Decoded& d, std::uint64_t tick) override;
 
-    // A destination typed by the user, or why it cannot be one.
+    // A destination typed by the user, or why it cannot be one; a name to resolve first.
     struct Destination {
         Network::Address address;
         Network::Message refusal{};
+        std::optional<Network::Dns::Name> name;
     };
     Destination destination(std::string_view text) const;
+    Destination checked(Network::Address a) const;
+    // What waits for a name: the action of each lookup tag.
+    enum Tag : int { ping_tag = 1, trace_tag, message_tag, own_tag };
+    void start_lookup(const Network::Dns::Name& name, Tag tag, std::uint64_t tick);
+    Network::Message send_to(Network::Address to, int port, std::span<const std::uint8_t> text,
+                             std::uint16_t from, std::uint64_t tick);
 
     void inspect_gateway();
     void inspect_ping();
     void inspect_messages();
+    void inspect_name_server();
+    void inspect_dns();
+    void draw_lookup_line() const;
     void set_gateway();
 
     Network::Host stack{*this};
@@ -73,9 +116,26 @@ private:
     bool tracing = false; // the lines view shows the trace route's, not the ping's
     Network::Inbox received;
     std::uint16_t next_port = first_ephemeral_port;
+    Network::Dhcp::Service dhcp_ports{stack};
+    Network::Dns::Server names;
+    bool serving = false;
+    Network::Dns::Resolver lookups{*this};
+    std::optional<Network::Address> typed_dns;
+    Network::Dns::Result_text resolved_line{};
+    bool lookup_failure = false;
+    // A message waiting for its destination's name.
+    std::array<std::uint8_t, text_field_bytes> waiting_text{};
+    std::size_t waiting_length = 0;
+    int waiting_port = 0;
+    std::uint16_t waiting_from = 0;
 
     // The inspector's fields and what their last action said.
-    std::array<char, 32> gateway_field{}, ping_field{}, message_to{};
+    std::array<char, 32> gateway_field{}, dns_field{};
+    std::array<char, Network::Dns::max_text_bytes + 2> ping_field{}, message_to{};
+    std::array<char, Network::Dns::max_text_bytes + 2> record_name{};
+    std::array<char, 32> record_address{};
+    Port_inspector::Refusal_line dns_status{}, record_status{};
+    std::uint64_t shown_lease_changes = 0; // the gateway field is written anew when a lease changes
     int message_port = default_message_port;
     std::array<char, text_field_bytes + 1> message_text{};
     Port_inspector::Refusal_line gateway_status{};

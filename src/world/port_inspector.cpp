@@ -379,13 +379,15 @@ void Capture_section::start(Datalink::Interface& port) {
 // [SECTION] The network layer
 //-----------------------------------------------------------------------------
 
-void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
-    draw_address(host, port);
-    draw_counts(host, port);
-    draw_arp_cache(host, port);
-}
-
-void Network_section::draw_address(Network::Host& host, Datalink::Interface& port) {
+void Network_section::draw_address(Network::Host& host, Datalink::Interface& port, bool leased) {
+    if (leased) { // the lease's address, or none yet
+        const Network::Host::Port* state = host.port(port);
+        field.fill('\0');
+        if (state && state->address)
+            std::snprintf(field.data(), field.size(), "%s", Network::to_text(*state->address).data());
+        refusal = {};
+    }
+    ImGui::BeginDisabled(leased);
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);
@@ -393,6 +395,7 @@ void Network_section::draw_address(Network::Host& host, Datalink::Interface& por
     }
     ImGui::SameLine();
     if (ImGui::Button("Set")) set(host, port);
+    ImGui::EndDisabled();
     if (refusal[0] != '\0') error_line(refusal.data());
 }
 

@@ -37,7 +37,7 @@ struct Result {
 };
 // As host and ping print it: "alice.lan has address 10.0.0.2", "alice.lan: name not found",
 // "no DNS server answered", ...
-using Result_text = std::array<char, sizeof(Name_text) + 48>;
+using Result_text = std::array<char, sizeof(Name_text) + sizeof(Message) + 8>; // a name and a reason
 Result_text text(const Result& r);
 
 class Resolver_user {
