@@ -37,10 +37,10 @@ public:
     const Network::Dhcp::Service& dhcp() const { return dhcp_ports; }
     Network::Dns::Server& dns_server() { return names; }
     const Network::Dns::Resolver& resolver() const { return lookups; }
-    // The stack's step, when it, the ping, the trace route, DHCP or the resolver has a timer
-    // running: most ticks of most computers have nothing to do.
+    // The stack's step, when it, the ping or the trace route has a timer running, or DHCP's or the
+    // resolver's is due: most ticks of most computers have nothing to do.
     void step(std::uint64_t tick) {
-        if (pinger.running() || tracer.running() || dhcp_ports.running() || lookups.running() ||
+        if (pinger.running() || tracer.running() || tick >= dhcp_ports.due() || tick >= lookups.due() ||
             stack.due(tick))
             stack.step(tick);
     }

@@ -71,8 +71,12 @@ struct Lan : testing::Test {
                 const std::string protocols = row[0] + ":";
                 const bool to_dhcp = row[1] == "67" || row[1] == "68",
                            to_dns = row[1] == "53" || row[1].starts_with("530");
-                if (to_dhcp) EXPECT_NE(protocols.find(":dhcp:"), std::string::npos) << file << ": " << row[0];
-                if (to_dns) EXPECT_NE(protocols.find(":dns:"), std::string::npos) << file << ": " << row[0];
+                if (to_dhcp) {
+                    EXPECT_NE(protocols.find(":dhcp:"), std::string::npos) << file << ": " << row[0];
+                }
+                if (to_dns) {
+                    EXPECT_NE(protocols.find(":dns:"), std::string::npos) << file << ": " << row[0];
+                }
                 dhcp += protocols.find(":dhcp:") != std::string::npos;
                 dns += protocols.find(":dns:") != std::string::npos;
             }

@@ -63,7 +63,6 @@ public:
     bool failed() const { return gave_up; } // the last DISCOVER went unanswered: INIT, no timer
     const std::optional<Lease>& lease() const { return held; }
     std::uint64_t due() const { return next; } // the tick of the next timer; ~0 for none
-    bool running() const { return next != ~std::uint64_t(0); }
     std::uint64_t bad_messages() const { return bad; }
 
     // The owner's events: every tick's timers, and every message that came to port 68 of this

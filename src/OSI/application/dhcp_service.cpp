@@ -46,6 +46,7 @@ void Service::obtain(Datalink::Interface& link, bool on, std::uint64_t tick) {
     }
     stack.open(link);
     stack.set_address(link, std::nullopt); // a typed address gives way to the lease
+    p.serving = false;                     // and a server needs an address of its own
     p.client.emplace(link.address());
     apply(p, p.client->start(tick), tick);
 }
@@ -85,9 +86,11 @@ std::optional<Address> Service::dns_server() const {
     return std::nullopt;
 }
 
-bool Service::running() const {
-    return std::any_of(ports.begin(), ports.end(),
-                       [](const auto& p) { return p->client && p->client->running(); });
+std::uint64_t Service::due() const {
+    std::uint64_t next = ~std::uint64_t(0);
+    for (const auto& p : ports)
+        if (p->client) next = std::min(next, p->client->due());
+    return next;
 }
 
 //-----------------------------------------------------------------------------

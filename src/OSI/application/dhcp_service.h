@@ -41,7 +41,7 @@ public:
     // The host user's events. udp() takes the datagrams of DHCP's ports (true), and leaves the rest.
     bool udp(std::size_t port, const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick);
     void timers(std::uint64_t tick);
-    bool running() const; // a client's timer may be due
+    std::uint64_t due() const; // the tick of the clients' next timer; ~0 for none
 
 private:
     struct On_port {

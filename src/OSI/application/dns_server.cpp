@@ -16,10 +16,6 @@ constexpr std::uint8_t badvers_high = 1; // BADVERS is 16: 1 in the OPT record's
 constexpr std::uint16_t class_any = 255;
 } // namespace
 
-Server::Server() {
-    table.reserve(capacity);
-}
-
 //-----------------------------------------------------------------------------
 // [SECTION] Records
 //-----------------------------------------------------------------------------
@@ -44,6 +40,7 @@ Network::Message Server::add(std::string_view name, std::string_view address) {
         std::snprintf(m.data(), m.size(), "The server holds at most %zu records", capacity);
         return m;
     }
+    if (table.empty()) table.reserve(capacity); // a user's action: no answer allocates
     table.push_back({*n, *a});
     return m;
 }

@@ -24,7 +24,7 @@ class Server {
 public:
     static constexpr std::uint32_t ttl = 3600; // ticks
     static constexpr std::uint16_t payload_size = 1232;
-    static constexpr std::size_t capacity = 64; // records
+    static constexpr std::size_t capacity = 64; // records, room for all made by the first
 
     struct Record {
         Name name;
@@ -33,8 +33,6 @@ public:
     struct Counters {
         std::uint64_t queries = 0, answered = 0, nxdomain = 0, formerr = 0, other = 0, dropped = 0;
     };
-
-    Server(); // reserves the table
 
     // A record typed by the user: replaces the address of a name it holds. An empty message when
     // taken, otherwise why not (nothing changed).
