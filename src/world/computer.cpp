@@ -34,7 +34,8 @@ void Port::inspect() {
     frames_view.draw(link, frames);
     capture_view.draw(link);
     if (!host) return;
-    network_view.draw_address(*host, link, dhcp->client(link) != nullptr);
+    bool obtain = dhcp->client(link) != nullptr;
+    if (network_view.draw_address(*host, link, &obtain)) dhcp->obtain(link, obtain, World::tick_count());
     dhcp_view.draw_client(*dhcp, link);
     dhcp_view.draw_server(*dhcp, *host, link);
     Port_inspector::Network_section::draw_counts(*host, link);

@@ -250,13 +250,12 @@ void Computer_ip::not_for_host(std::size_t, const Network::Ipv4::Decoded&, std::
 void Computer_ip::inspect() {
     ImGui::PushID("ip"); // apart from the ports' widgets of the same labels
     inspect_gateway();
-    inspect_name_server();
+    ImGui::Separator();
+    inspect_dns();
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
-    ImGui::Separator();
-    inspect_dns();
     ImGui::PopID();
 }
 
@@ -368,9 +367,10 @@ void Computer_ip::inspect_name_server() {
     if (dns_status[0] != '\0') Port_inspector::error_line(dns_status.data());
 }
 
-// The server's checkbox and records, then the resolver's cache.
+// The resolver's "DNS server", the server's checkbox and records, then the resolver's cache.
 void Computer_ip::inspect_dns() {
-    if (ImGui::TreeNode("DNS server##records")) {
+    inspect_name_server();
+    if (ImGui::TreeNode("DNS server##records", "Names this computer serves")) {
         bool on = serving;
         if (ImGui::Checkbox("Answer queries (UDP port 53)", &on)) serving = on;
         if (serving && !stack.has_address()) Port_inspector::error_line("No address: nothing reaches it");

@@ -39,11 +39,8 @@ std::uint64_t left(std::uint64_t until, std::uint64_t now) {
 // [SECTION] Client
 //-----------------------------------------------------------------------------
 
-void Dhcp_section::draw_client(Network::Dhcp::Service& dhcp, Datalink::Interface& port) {
+void Dhcp_section::draw_client(const Network::Dhcp::Service& dhcp, const Datalink::Interface& port) {
     const Network::Dhcp::Client* client = dhcp.client(port);
-    bool on = client != nullptr;
-    if (ImGui::Checkbox("Obtain automatically (DHCP)", &on)) dhcp.obtain(port, on, World::tick_count());
-    client = dhcp.client(port);
     if (!client) return;
     using State = Network::Dhcp::Client::State;
     const std::uint64_t now = World::tick_count();
@@ -125,7 +122,7 @@ void Dhcp_section::draw_server(Network::Dhcp::Service& dhcp, const Network::Host
         filled = false; // the defaults follow the address the port has when it gets a fixed one
         return;
     }
-    if (!ImGui::TreeNode("DHCP server")) return;
+    if (!ImGui::TreeNode("##dhcp_server", "DHCP server on port %d", port.port_id())) return;
     fill_defaults(dhcp, host, port);
     ImGui::TextWrapped("Serves its own link: a router does not pass DHCP broadcasts between its ports.");
     bool on = dhcp.server(port) != nullptr;

@@ -24,7 +24,8 @@ class Dhcp_section {
 public:
     static constexpr float field_width_em = 10.0f; // at most: less when the inspector is narrower
 
-    void draw_client(Network::Dhcp::Service& dhcp, Datalink::Interface& port);
+    void draw_client(const Network::Dhcp::Service& dhcp,
+                     const Datalink::Interface& port); // its state, when on
     void draw_server(Network::Dhcp::Service& dhcp, const Network::Host& host, Datalink::Interface& port);
 
 private:

@@ -379,7 +379,8 @@ void Capture_section::start(Datalink::Interface& port) {
 // [SECTION] The network layer
 //-----------------------------------------------------------------------------
 
-void Network_section::draw_address(Network::Host& host, Datalink::Interface& port, bool leased) {
+bool Network_section::draw_address(Network::Host& host, Datalink::Interface& port, bool* obtain) {
+    const bool leased = obtain && *obtain;
     if (leased) { // the lease's address, or none yet
         const Network::Host::Port* state = host.port(port);
         field.fill('\0');
@@ -397,6 +398,7 @@ void Network_section::draw_address(Network::Host& host, Datalink::Interface& por
     if (ImGui::Button("Set")) set(host, port);
     ImGui::EndDisabled();
     if (refusal[0] != '\0') error_line(refusal.data());
+    return obtain && ImGui::Checkbox("Obtain automatically (DHCP)", obtain);
 }
 
 void Network_section::draw_counts(const Network::Host& host, const Datalink::Interface& port) {

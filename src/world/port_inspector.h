@@ -119,14 +119,16 @@ private:
 };
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
-// (typed, set by Return or "Set", cleared by setting an empty field; shown and not typed while a
-// lease gives it), its datagram counts and its ARP cache.
+// (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
+// ARP cache. A computer's port has "Obtain automatically (DHCP)" under its address: while it is
+// checked, the field shows the lease's address and takes no typing.
 class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
 
     // The parts, in order; a node shows counts of its own, or DHCP, between them.
-    void draw_address(Network::Host& host, Datalink::Interface& port, bool leased = false);
+    // `obtain`, when given, is the checkbox's state; true when the user changed it.
+    bool draw_address(Network::Host& host, Datalink::Interface& port, bool* obtain = nullptr);
     static void draw_counts(const Network::Host& host, const Datalink::Interface& port);
     static void draw_arp_cache(const Network::Host& host, const Datalink::Interface& port);
 

@@ -122,7 +122,9 @@ bool Network::obtain_address(const Computer& c, std::size_t port) {
 }
 
 bool Network::open(const char* label, const char* inside, std::size_t index) {
-    const auto nodes = gui.find_all(label, "Inspect Node");
+    std::vector<const Item*> nodes; // by the beginning of their label: "DHCP server on port 4"
+    for (const Item& item : gui.items())
+        if (item.window == "Inspect Node" && item.label.starts_with(label)) nodes.push_back(&item);
     if (index >= nodes.size()) return false;
     if (gui.find_all(inside, "Inspect Node").size() > index) return true;
     gui.click(nodes[index]->rect.GetCenter());
@@ -159,7 +161,7 @@ bool Network::set_dns_server(const Computer& c, const char* address) {
 
 bool Network::add_record(const Computer& c, const char* name, const char* address) {
     inspect(c);
-    if (!open("DNS server##records", "Record name")) return false;
+    if (!open("Names this computer serves", "Record name")) return false;
     if (!c.network_layer()->serving_names() && !gui.click("Answer queries (UDP port 53)", "Inspect Node"))
         return false;
     const Item* field = gui.find("Record name", "Inspect Node");

@@ -73,7 +73,8 @@ private:
     // Fills the `index`-th field labelled `field`, then clicks the `index`-th button `button`.
     bool fill_and_press(const char* field, const char* text, const char* button, std::size_t index = 0,
                         std::size_t button_index = 0);
-    // Opens the `index`-th tree node `label` unless `inside`, a field in it, shows already.
+    // Opens the `index`-th tree node whose label begins with `label`, unless `inside`, a field in
+    // it, shows already.
     bool open(const char* label, const char* inside, std::size_t index = 0);
     bool serve_dhcp(const char* first, const char* last, const char* dns, std::size_t served);
 

@@ -75,12 +75,12 @@ wait_lines() {
 }
 
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
-# its port's "IPv4 address", then "Gateway", set first since the port's counts come in between
-# once it has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
+# its port's "IPv4 address", then below "Obtain automatically (DHCP)" "Gateway", set first since
+# the port's counts come in between once it has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
 # "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
 # inspector fits: the second port's field first, as the first's counts would push it down.
 ipv4_field="80 447"
-gateway_field="80 474"
+gateway_field="80 497"
 router_second_field="80 464"
 router_first_field="80 380"
 ping_field="180 303"
