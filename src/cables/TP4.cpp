@@ -40,8 +40,10 @@ void TP4::draw_node() {
     ImGui::Text("TP4");
     ImNodes::EndNodeTitleBar();
     assert(ports.size() == 2);
-    for (const int port : ports) {
-        ImNodes::BeginInputAttribute(port, ImNodesPinShape_CircleFilled);
+    // Pin 2 on the right edge: a chain from left to right runs through the cable in straight links.
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        ImNodes::BeginInputAttribute(ports[i], ImNodesPinShape_CircleFilled,
+                                     i == 0 ? ImNodesPinSide_Left : ImNodesPinSide_Right);
         ImGui::Text("RJ45");
         ImNodes::EndInputAttribute();
     }

@@ -16,8 +16,9 @@ class Transceiver;
 namespace Cables {
 class Scope;
 
-// Pin 1 of the cable (its first port) is end 0, pin 2 is end 1. Each end's computer port sends on
-// its own conductor; the other two conductors are the returns and stay at 0 V.
+// Pin 1 of the cable (its first port) is end 0, on the node's left edge; pin 2 is end 1, on its
+// right edge (both input pins). Each end's computer port sends on its own conductor; the other
+// two conductors are the returns and stay at 0 V.
 
 class TP4 : public Cable, public std::enable_shared_from_this<TP4> {
 public:

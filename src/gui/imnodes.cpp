@@ -218,12 +218,13 @@ static void BringToFront(ImNodesContext& ctx, int index) {
     for (int d = depth; d < ctx.DepthOrder.Size; d++) ctx.Nodes[ctx.DepthOrder[d]].Depth = d;
 }
 
-// The bezier control points of a link, leaving the output pin rightwards and entering the input
-// pin from the left.
-static void LinkCurve(const ImNodesStyle& style, ImVec2 out, ImVec2 in, ImVec2* cp1, ImVec2* cp2) {
-    const float reach = ImMax(ImAbs(in.x - out.x) * 0.5f, style.LinkMinReach);
-    *cp1 = ImVec2(out.x + reach, out.y);
-    *cp2 = ImVec2(in.x - reach, in.y);
+// The bezier control points of a link from `a` to `b`, leaving each pin away from its node: to
+// the right from a pin on a right edge, to the left from one on a left edge.
+static void LinkCurve(const ImNodesStyle& style, ImVec2 a, bool a_right, ImVec2 b, bool b_right, ImVec2* cp1,
+                      ImVec2* cp2) {
+    const float reach = ImMax(ImAbs(b.x - a.x) * 0.5f, style.LinkMinReach);
+    *cp1 = ImVec2(a_right ? a.x + reach : a.x - reach, a.y);
+    *cp2 = ImVec2(b_right ? b.x + reach : b.x - reach, b.y);
 }
 
 static int CurveSegments(const ImNodesStyle& style, ImVec2 p1, ImVec2 p2, ImVec2 p3, ImVec2 p4) {
@@ -541,7 +542,7 @@ void EndNode() {
     node.PinOffsets.resize(ctx.CurrentPinOrdinal);
     for (int i = first_pin; i < ctx.Pins.Size; i++) {
         ImNodesPin& pin = ctx.Pins[i];
-        pin.Pos.x = pin.Output ? rect.Max.x : rect.Min.x;
+        pin.Pos.x = pin.Right ? rect.Max.x : rect.Min.x;
         node.PinOffsets[i - first_pin] = pin.Pos - rect.Min;
     }
 
@@ -651,7 +652,7 @@ void EndNodeTitleBar() {
 // [SECTION] Attributes and pins
 //-----------------------------------------------------------------------------
 
-static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
+static void BeginAttribute(int id, ImNodesPinShape shape, bool output, bool right) {
     ImNodesContext& ctx = Ctx();
     IM_ASSERT((ctx.Scope & ImNodesScope_Node) &&
               "Begin*Attribute: attributes go inside a node (call BeginNode first)");
@@ -669,6 +670,7 @@ static void BeginAttribute(int id, ImNodesPinShape shape, bool output) {
     pin.Pos = ImVec2();
     pin.Shape = shape;
     pin.Output = output;
+    pin.Right = right;
     if (!ctx.Skipping) ImGui::BeginGroup();
 }
 
@@ -697,14 +699,14 @@ static void EndAttribute(bool output) {
 }
 
 namespace ImNodes {
-void BeginInputAttribute(int id, ImNodesPinShape shape) {
-    BeginAttribute(id, shape, false);
+void BeginInputAttribute(int id, ImNodesPinShape shape, ImNodesPinSide side) {
+    BeginAttribute(id, shape, false, side == ImNodesPinSide_Right);
 }
 void EndInputAttribute() {
     EndAttribute(false);
 }
 void BeginOutputAttribute(int id, ImNodesPinShape shape) {
-    BeginAttribute(id, shape, true);
+    BeginAttribute(id, shape, true, true);
 }
 void EndOutputAttribute() {
     EndAttribute(true);
@@ -732,7 +734,7 @@ void Link(int id, int start_attribute_id, int end_attribute_id, ImNodesLinkFlags
 
     const ImNodesStyle& style = ctx.Style;
     ImVec2 cp1, cp2;
-    LinkCurve(style, out.Pos, in.Pos, &cp1, &cp2);
+    LinkCurve(style, out.Pos, out.Right, in.Pos, in.Right, &cp1, &cp2);
     ImRect bounds(ImMin(ImMin(out.Pos, in.Pos), ImMin(cp1, cp2)),
                   ImMax(ImMax(out.Pos, in.Pos), ImMax(cp1, cp2)));
     if (!bounds.Overlaps(ctx.CanvasRect)) return;
@@ -905,10 +907,15 @@ static void UpdateDrag(ImNodesContext& ctx) {
 static void DrawDraggedLink(ImNodesContext& ctx) {
     if (ctx.Drag != ImNodesDrag_Link || ctx.DragPin < 0) return;
     const ImNodesPin& pin = ctx.Pins[ctx.DragPin];
+    // From the output end to the input end; the free end faces the dragged pin, as a pin would.
     ImVec2 out = pin.Pos, in = ImGui::GetMousePos();
-    if (!pin.Output) ImSwap(out, in);
+    bool out_right = pin.Right, in_right = !pin.Right;
+    if (!pin.Output) {
+        ImSwap(out, in);
+        ImSwap(out_right, in_right);
+    }
     ImVec2 cp1, cp2;
-    LinkCurve(ctx.Style, out, in, &cp1, &cp2);
+    LinkCurve(ctx.Style, out, out_right, in, in_right, &cp1, &cp2);
     ctx.Splitter.SetCurrentChannel(ctx.DrawList, ctx.ForegroundChannel);
     ctx.DrawList->AddBezierCubic(out, cp1, cp2, in, ctx.Style.Colors[ImNodesCol_LinkHovered],
                                  ctx.Style.LinkThickness, CurveSegments(ctx.Style, out, cp1, cp2, in));

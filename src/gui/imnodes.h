@@ -80,6 +80,10 @@ enum ImNodesPinShape_ {
 };
 typedef int ImNodesPinShape;
 
+// The edge of its node an input pin sits on; an output pin always sits on the right.
+enum ImNodesPinSide_ { ImNodesPinSide_Left, ImNodesPinSide_Right };
+typedef int ImNodesPinSide;
+
 enum ImNodesMiniMapLocation_ {
     ImNodesMiniMapLocation_BottomLeft,
     ImNodesMiniMapLocation_BottomRight,
@@ -114,9 +118,11 @@ int GetLastNodeId(); // the id of the node most recently closed by EndNode(), -1
 void BeginNodeTitleBar();
 void EndNodeTitleBar();
 
-// Pins. Input pins sit on the node's left edge, output pins on its right edge. Ids need not be
-// unique: a link naming a duplicated id attaches to the first pin drawn with it in the frame.
-void BeginInputAttribute(int id, ImNodesPinShape shape = ImNodesPinShape_CircleFilled);
+// Pins. Input pins sit on the node's left edge unless given the right one, output pins on its
+// right edge; a link leaves and enters each pin away from its node. Ids need not be unique: a link
+// naming a duplicated id attaches to the first pin drawn with it in the frame.
+void BeginInputAttribute(int id, ImNodesPinShape shape = ImNodesPinShape_CircleFilled,
+                         ImNodesPinSide side = ImNodesPinSide_Left);
 void EndInputAttribute();
 void BeginOutputAttribute(int id, ImNodesPinShape shape = ImNodesPinShape_CircleFilled);
 void EndOutputAttribute();

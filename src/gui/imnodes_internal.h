@@ -39,6 +39,7 @@ struct ImNodesPin {
     ImVec2 Pos;   // screen space
     ImNodesPinShape Shape = ImNodesPinShape_CircleFilled;
     bool Output = false;
+    bool Right = false; // on the node's right edge: every output pin, and inputs given that side
 };
 
 // Maps a pin id to the first pin drawn with it in the current frame. Open addressing; slots

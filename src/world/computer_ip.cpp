@@ -116,39 +116,50 @@ Network::Message Computer_ip::set_name_server(std::string_view text) {
     return {};
 }
 
-// One datagram from the next ephemeral port, 49152 upwards, round again after 65535; to a name, once
-// it is resolved.
+// To a name, once it is resolved.
 Network::Message Computer_ip::send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                            std::uint64_t tick) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     if (port < 1 || port > 0xFFFF) return format("The port is a number from 1 to 65535");
-    const std::uint16_t from = next_port;
-    next_port = next_port == 0xFFFF ? first_ephemeral_port : std::uint16_t(next_port + 1);
     if (d.name) {
         waiting_length = std::min(text.size(), waiting_text.size());
         std::copy_n(text.begin(), waiting_length, waiting_text.begin());
         waiting_port = port;
-        waiting_from = from;
         start_lookup(*d.name, message_tag, tick);
         return {};
     }
-    return send_to(d.address, port, text, from, tick);
+    return send_to(d.address, port, text, tick);
 }
 
+// One datagram from the next ephemeral port, 49152 upwards, round again after 65535.
 Network::Message Computer_ip::send_to(Network::Address to, int port, std::span<const std::uint8_t> text,
-                                      std::uint16_t from, std::uint64_t tick) {
-    switch (stack.send_udp(to, {from, std::uint16_t(port), text}, tick)) {
-    case Network::Host::Sent::sent:
+                                      std::uint64_t tick) {
+    const Network::Host::Sent sent = stack.send_udp(to, {next_port, std::uint16_t(port), text}, tick);
+    if (sent == Network::Host::Sent::no_route) return format("no route to host");
+    if (!Network::Host::went(sent)) return format("Not sent: %s", Network::Host::why_not_sent(sent));
+    next_port = next_port == 0xFFFF ? first_ephemeral_port : std::uint16_t(next_port + 1);
+    return {};
+}
+
+Network::Message Computer_ip::set_gateway(std::string_view typed) {
+    if (typed.find_first_not_of(" \t") == std::string_view::npos) {
+        stack.set_gateway(std::nullopt);
         return {};
-    case Network::Host::Sent::waiting:
-        return {};
-    case Network::Host::Sent::no_route:
-        return format("no route to host");
-    case Network::Host::Sent::dropped:
-        break;
     }
-    return format("No room to send it: the message was dropped");
+    const auto a = Network::parse_address(typed);
+    if (!a) return Network::message(Network::Refusal::not_an_address, {});
+    if (const Network::Refusal r = stack.set_gateway(*a); r != Network::Refusal::none)
+        return stack.next_hop_message(r, *a, "computer");
+    return {};
+}
+
+Network::Message Computer_ip::gateway_problem() const {
+    const std::optional<Network::Address> gateway = stack.gateway();
+    if (!gateway) return {};
+    const Network::Refusal r = stack.next_hop_check(*gateway);
+    if (r == Network::Refusal::none) return {};
+    return stack.next_hop_message(r, *gateway, "computer");
 }
 
 //-----------------------------------------------------------------------------
@@ -222,8 +233,8 @@ void Computer_ip::resolved(const Network::Dns::Result& r, std::uint64_t tick) {
         tracer.start(stack, r.address, ++probes, tick);
         break;
     case message_tag:
-        if (const Network::Message m = send_to(
-                r.address, waiting_port, std::span(waiting_text).first(waiting_length), waiting_from, tick);
+        if (const Network::Message m =
+                send_to(r.address, waiting_port, std::span(waiting_text).first(waiting_length), tick);
             m[0] != '\0') {
             lookup_failure = true;
             std::snprintf(resolved_line.data(), resolved_line.size(), "%s: %s", name.data(), m.data());
@@ -259,21 +270,15 @@ void Computer_ip::inspect() {
     ImGui::PopID();
 }
 
-void Computer_ip::set_gateway() {
+void Computer_ip::gateway_entered() {
     gateway_status = {};
-    const std::string_view typed(gateway_field.data());
-    if (typed.find_first_not_of(" \t") == std::string_view::npos) {
-        stack.set_gateway(std::nullopt);
-        gateway_field.fill('\0');
+    if (const Network::Message m = set_gateway(gateway_field.data()); m[0] != '\0') {
+        gateway_status = Port_inspector::nothing_changed(m);
         return;
     }
-    const auto a = Network::parse_address(typed);
-    const Network::Refusal r = a ? stack.set_gateway(*a) : Network::Refusal::not_an_address;
-    if (r != Network::Refusal::none) {
-        gateway_status = Port_inspector::nothing_changed(Network::message(r, a.value_or(Network::Address{})));
-        return;
-    }
-    std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*a).data());
+    const std::optional<Network::Address> gateway = stack.gateway();
+    std::snprintf(gateway_field.data(), gateway_field.size(), "%s",
+                  gateway ? Network::to_text(*gateway).data() : "");
 }
 
 void Computer_ip::inspect_gateway() {
@@ -286,12 +291,17 @@ void Computer_ip::inspect_gateway() {
     Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
                          ImGuiInputTextFlags_EnterReturnsTrue)) {
-        set_gateway();
+        gateway_entered();
         ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::SameLine();
-    if (ImGui::Button("Set")) set_gateway();
+    if (ImGui::Button("Set")) gateway_entered();
     if (gateway_status[0] != '\0') Port_inspector::error_line(gateway_status.data());
+    if (const Network::Message problem = gateway_problem(); problem[0] != '\0') {
+        std::array<char, sizeof(problem) + 32> line;
+        std::snprintf(line.data(), line.size(), "%s: the gateway is not used", problem.data());
+        Port_inspector::error_line(line.data());
+    }
 }
 
 // One destination field for "Ping" (or Return) and "Trace route", and one view of their lines.
@@ -370,7 +380,8 @@ void Computer_ip::inspect_name_server() {
 // The resolver's "DNS server", the server's checkbox and records, then the resolver's cache.
 void Computer_ip::inspect_dns() {
     inspect_name_server();
-    if (ImGui::TreeNode("DNS server##records", "Names this computer serves")) {
+    if (ImGui::TreeNodeEx("DNS server##records", ImGuiTreeNodeFlags_NoAutoOpenOnLog,
+                          "Names this computer serves")) {
         bool on = serving;
         if (ImGui::Checkbox("Answer queries (UDP port 53)", &on)) serving = on;
         if (serving && !stack.has_address()) Port_inspector::error_line("No address: nothing reaches it");

@@ -64,8 +64,15 @@ public:
     // stops the other.
     Network::Message start_ping(std::string_view to, std::uint64_t tick);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
+    // A message goes from the next ephemeral port; one that was not sent gives its port back.
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                   std::uint64_t tick);
+    // The gateway typed by the user, checked as a router checks a next hop (Host::next_hop_check);
+    // blank clears it.
+    Network::Message set_gateway(std::string_view typed);
+    // Why the gateway set leads nowhere now that a port's address changed ("10.0.2.1 is in no
+    // subnet of this computer's ports"), or an empty Message.
+    Network::Message gateway_problem() const;
 
     void inspect(); // the gateway, the ping and trace route, and the messages, into the current window
 
@@ -97,7 +104,7 @@ private:
     enum Tag : int { ping_tag = 1, trace_tag, message_tag, own_tag };
     void start_lookup(const Network::Dns::Name& name, Tag tag, std::uint64_t tick);
     Network::Message send_to(Network::Address to, int port, std::span<const std::uint8_t> text,
-                             std::uint16_t from, std::uint64_t tick);
+                             std::uint64_t tick);
 
     void inspect_gateway();
     void inspect_ping();
@@ -105,7 +112,7 @@ private:
     void inspect_name_server();
     void inspect_dns();
     void draw_lookup_line() const;
-    void set_gateway();
+    void gateway_entered();
 
     Network::Host stack{*this};
     Network::Ping pinger;
@@ -127,7 +134,6 @@ private:
     std::array<std::uint8_t, text_field_bytes> waiting_text{};
     std::size_t waiting_length = 0;
     int waiting_port = 0;
-    std::uint16_t waiting_from = 0;
 
     // The inspector's fields and what their last action said.
     std::array<char, 32> gateway_field{}, dns_field{};

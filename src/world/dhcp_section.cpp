@@ -122,7 +122,10 @@ void Dhcp_section::draw_server(Network::Dhcp::Service& dhcp, const Network::Host
         filled = false; // the defaults follow the address the port has when it gets a fixed one
         return;
     }
-    if (!ImGui::TreeNode("##dhcp_server", "DHCP server on port %d", port.port_id())) return;
+    // Closed, it stays closed when the inspector's text is logged (copied): its fields are not text.
+    if (!ImGui::TreeNodeEx("##dhcp_server", ImGuiTreeNodeFlags_NoAutoOpenOnLog, "DHCP server on port %d",
+                           port.port_id()))
+        return;
     fill_defaults(dhcp, host, port);
     ImGui::TextWrapped("Serves its own link: a router does not pass DHCP broadcasts between its ports.");
     bool on = dhcp.server(port) != nullptr;

@@ -1,5 +1,7 @@
 #include "world/node_name.h"
 
+#include "world/port_inspector.h"
+
 #include "imgui.h"
 
 #include <algorithm>
@@ -10,6 +12,12 @@ constexpr float field_width_em = 16.0f; // room for a name of 32 bytes of most c
 
 bool blank(char c) {
     return c == ' ' || c == '\t';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 template<std::size_t N> void put(std::array<char, N>& out, std::string_view text) {
@@ -23,12 +31,21 @@ Node_name::Node_name(const char* t_kind, const char* t_first, int t_node_id)
 }
 
 bool Node_name::rename(std::string_view text) {
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    if (text.empty() || text.size() > max_bytes) return false;
-    name = text;
+    if (refusal(text)[0] != '\0') return false;
+    name = trimmed(text);
     keep_body();
     return true;
+}
+
+Name_text Node_name::refusal(std::string_view text) {
+    Name_text out{};
+    text = trimmed(text);
+    if (text.empty())
+        std::snprintf(out.data(), out.size(), "A name needs more than blanks");
+    else if (text.size() > max_bytes)
+        std::snprintf(out.data(), out.size(), "A name has at most %zu bytes; this one has %zu", max_bytes,
+                      text.size());
+    return out;
 }
 
 void Node_name::keep_body() {
@@ -57,7 +74,7 @@ Name_text Node_name::port(int port_id) const {
 }
 
 void Node_name::draw_field() {
-    if (!editing) put(field, name);
+    if (!editing && field_refusal[0] == '\0') put(field, name);
     ImGui::PushID(id); // the inspector shows one node after another: each field is its own
     const ImGuiStyle& style = ImGui::GetStyle();
     const float label = ImGui::CalcTextSize("Name").x + style.ItemInnerSpacing.x;
@@ -66,9 +83,20 @@ void Node_name::draw_field() {
     ImGui::InputText("Name", field.data(), field.size());
     // Return leaves the field too; so does Escape, which has put the name back into it.
     if (ImGui::IsItemDeactivatedAfterEdit()) {
-        rename(field.data());
-        put(field, name); // a refused name: the field shows the name again
+        field_refusal = {};
+        if (!rename(field.data())) {
+            // A blank name has nothing worth keeping: the field shows the name again.
+            if (!trimmed(field.data()).empty())
+                field_refusal = refusal(field.data());
+            else
+                put(field, name);
+        }
     }
     editing = ImGui::IsItemActive();
+    if (field_refusal[0] != '\0') {
+        std::array<char, sizeof(field_refusal) + 24> line;
+        std::snprintf(line.data(), line.size(), "%s: nothing changed", field_refusal.data());
+        Port_inspector::error_line(line.data());
+    }
     ImGui::PopID();
 }

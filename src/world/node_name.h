@@ -27,6 +27,9 @@ public:
     // Takes `text`, without leading and trailing blanks, as the name. Refused (false, the name
     // unchanged) when nothing is left of it or more than max_bytes.
     bool rename(std::string_view text);
+    // Why rename would refuse `text` ("A name has at most 32 bytes; this one has 40"), or an empty
+    // text when it would take it.
+    static Name_text refusal(std::string_view text);
 
     const char* kind() const { return kind_word; }
     int node_id() const { return id; }
@@ -35,7 +38,8 @@ public:
     Name_text port(int port_id) const;                    // "computer 5, port 6", then "A, port 6"
 
     // The inspector's "Name" field, showing the name. Return, or leaving the field after an
-    // edit, renames; a refused name shows the name again.
+    // edit, renames. A blank one shows the name again; a name too long stays in the field, with
+    // the refusal below it, until the next edit.
     void draw_field();
 
 private:
@@ -45,7 +49,8 @@ private:
     const char* first;
     int id;
     std::string name;
-    Name_text body_text; // kept, since every node's body is drawn every frame
-    std::array<char, max_bytes + 1> field{};
-    bool editing = false; // the field had the keyboard in the last frame: its text is the user's
+    Name_text body_text;           // kept, since every node's body is drawn every frame
+    std::array<char, 256> field{}; // room for more than a name: a longer one is refused, not cut
+    bool editing = false;          // the field had the keyboard in the last frame: its text is the user's
+    Name_text field_refusal{};     // of the text the field keeps, empty when it shows the name
 };

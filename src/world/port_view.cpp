@@ -23,32 +23,28 @@
 //-----------------------------------------------------------------------------
 
 namespace {
-// Every computer's and switch's body is at least this large, around its placeholder pin.
+// Every computer's and switch's body is at least this large (at a GUI scale of 1), around its
+// placeholder pin.
 constexpr ImVec2 body_size = ImVec2(80, 45);
-// Sizes of the body's text, as fractions of the font's: the largest at which the lines fit the
-// spacer's width, and never more than fits its height.
-constexpr float body_text_scales[] = {1.0f, 0.85f, 0.7f};
 
-// Lines of text inside `area`, at one size, centred top to bottom and cut short at its right edge.
+// Lines of text inside `area`, at the font's size, centred top to bottom and cut short with an
+// ellipsis at its right edge.
 void draw_lines(const ImRect& area, const char* const* lines, int count) {
-    float widest = 0.0f;
-    for (int i = 0; i < count; ++i) widest = ImMax(widest, ImGui::CalcTextSize(lines[i]).x);
-    const float font = ImGui::GetFontSize();
-    const float tallest = ImMin(1.0f, area.GetHeight() / (font * float(count)));
-    float scale = 0.0f;
-    for (const float s : body_text_scales) {
-        scale = ImMin(s, tallest);
-        if (widest * scale <= area.GetWidth()) break;
-    }
-    ImGuiContext& g = *GImGui;
-    if (scale != 1.0f) ImGui::PushFont(nullptr, g.FontSizeBase * scale);
     const float line = ImGui::GetFontSize();
     ImVec2 pos(area.Min.x, ImFloor(area.GetCenter().y - line * float(count) * 0.5f));
     ImDrawList* draw_list = ImGui::GetWindowDrawList();
     for (int i = 0; i < count; ++i, pos.y += line) // with its end: a name may hold "##"
         ImGui::RenderTextEllipsis(draw_list, pos, ImVec2(area.Max.x, pos.y + line), area.Max.x, lines[i],
                                   lines[i] + std::strlen(lines[i]), nullptr);
-    if (scale != 1.0f) ImGui::PopFont();
+}
+
+// The body's spacer: as tall as its lines at the font's size, and as wide as the second line (an
+// address, never cut); a first line wider than that is cut, whole in the tooltip.
+ImVec2 spacer_size(const char* second, int count) {
+    const float scale = ImGui::GetStyle().FontScaleDpi;
+    const float width = second ? ImGui::CalcTextSize(second).x : 0.0f;
+    return ImVec2(ImCeil(ImMax(body_size.x * scale, width)),
+                  ImCeil(ImMax(body_size.y * scale, ImGui::GetFontSize() * float(count))));
 }
 } // namespace
 
@@ -68,11 +64,12 @@ void draw_body(const char* first, const char* second) {
     ImNodes::BeginInputAttribute(0, ImNodesPinShape_CircleFilled);
     // A node the editor skips (off screen, covered) lays out nothing: its spacer has no place.
     const bool laid_out = !ImGui::GetCurrentWindowRead()->SkipItems;
-    ImGui::Dummy(body_size);
+    const int count = second ? 2 : 1;
+    ImGui::Dummy(spacer_size(second, count));
     // ImGui's text log reads what a covered node shows too, as it does the node's items.
     if (laid_out && (ImGui::IsItemVisible() || GImGui->LogEnabled)) {
         const char* const lines[] = {first, second};
-        draw_lines(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), lines, second ? 2 : 1);
+        draw_lines(ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()), lines, count);
     }
     ImNodes::EndInputAttribute();
 }

@@ -13,8 +13,9 @@ void end_title();
 
 // The placeholder pin around the body's spacer, with who the node is drawn inside it: `first`
 // ("PC 5", "A") and, unless nullptr, a `second` line below it. The text is drawn onto the node's
-// draw list, so the node's items stay as they are; too long for the spacer, it is drawn smaller
-// and, still too long, cut short with an ellipsis.
+// draw list at the font's size, never smaller. The spacer is at least 80 by 45 (times the GUI's
+// scale), as tall as the lines and as wide as the second; a first line longer than that is cut
+// short with an ellipsis.
 void draw_body(const char* first, const char* second = nullptr);
 // The same for `node`: who it is, and the IPv4 address of its first port that has one, without
 // its prefix length.

@@ -2,6 +2,7 @@
 #include "cables/TP4.h"
 
 #include "gui/imnodes.h"
+#include "gui/imnodes_internal.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -91,6 +92,22 @@ TEST(TP4, DrawsTitleBarThenTwoInputPinsAndThePlaceholder) {
     EXPECT_LT(title, first);
     EXPECT_NE(second, std::string::npos) << text;
     EXPECT_EQ(ImNodes::GetLastNodeId(), cable->node_id());
+
+    // Pin 1 on the left edge, pin 2 and the placeholder on the right; all but the placeholder
+    // input pins, and the placeholder below pin 2.
+    gui.frame();
+    const ImNodesContext& ctx = *ImNodes::GetCurrentContext();
+    const ImRect node = ImNodes::GetNodeScreenRect(cable->node_id());
+    ASSERT_EQ(ctx.Pins.Size, 3);
+    const ImNodesPin &pin_1 = ctx.Pins[0], &pin_2 = ctx.Pins[1], &placeholder = ctx.Pins[2];
+    EXPECT_EQ(pin_1.Id, cable->port_ids()[0]);
+    EXPECT_EQ(pin_2.Id, cable->port_ids()[1]);
+    EXPECT_FALSE(pin_1.Output || pin_2.Output);
+    EXPECT_EQ(pin_1.Pos.x, node.Min.x);
+    EXPECT_EQ(pin_2.Pos.x, node.Max.x);
+    EXPECT_EQ(placeholder.Id, 0);
+    EXPECT_EQ(placeholder.Pos.x, node.Max.x);
+    EXPECT_GT(placeholder.Pos.y, pin_2.Pos.y);
 }
 
 TEST(TP4DeathTest, DrawingWithoutPortsAsserts) {

@@ -25,6 +25,7 @@ struct TestNode {
     int input = 0;
     std::vector<int> outputs;
     int presses = 0;
+    ImNodesPinSide input_side = ImNodesPinSide_Left;
 };
 
 // A window "W" holding an editor with the given nodes, submitted in `order` (ids), and links.
@@ -59,7 +60,7 @@ struct Scene {
             n.outputs.push_back(next_id++);
         }
         ImNodes::EndNodeTitleBar();
-        ImNodes::BeginInputAttribute(n.input);
+        ImNodes::BeginInputAttribute(n.input, ImNodesPinShape_CircleFilled, n.input_side);
         ImGui::Dummy(ImVec2(80, 45));
         ImNodes::EndInputAttribute();
         for (int port : n.outputs) {
@@ -352,6 +353,64 @@ TEST_F(ImNodesTest, LinkCurveFollowsTheMouseWhileDragging) {
     gui.frame();
     EXPECT_EQ(ctx().Drag, ImNodesDrag_None);
     EXPECT_EQ(GImGui->ActiveId, 0u);
+}
+
+namespace {
+// The extent of what the canvas drew in colour `col` (a link's, say).
+ImRect drawn_in(const ImNodesContext& ctx, ImU32 col) {
+    ImRect r(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    for (const ImDrawVert& v : ctx.Canvas->DrawList->VtxBuffer)
+        if (v.col == col) r.Add(v.pos);
+    return r;
+}
+} // namespace
+
+// Node 1's input pin 10 on its right edge; node 2 (input 20, output 21) to its right.
+TEST_F(ImNodesTest, AnInputPinOnTheRightIsHitThereAndItsLinksLeaveAndEnterItFromTheRight) {
+    scene.add(1, 10, {11}).input_side = ImNodesPinSide_Right;
+    scene.add(2, 20, {21});
+    gui.frame();
+    ImNodes::SetNodeGridSpacePos(2, ImVec2(300, 0));
+    gui.frames(2);
+    const ImVec2 in = pin(1, 0);
+    EXPECT_EQ(in.x, rect(1).Max.x);
+    EXPECT_LT(in.y, pin(1, 1).y) << "above the output pin, on the same edge";
+
+    // Hit where it is drawn: just outside the node's right edge, the pin takes the mouse.
+    gui.mouse_move(in + ImVec2(ctx().Style.PinHoverRadius - 2, 0));
+    gui.frame();
+    EXPECT_EQ(ctx().OwnerNode, 0) << "node 1, by its pin";
+    gui.drag(pin(2, 1), in);
+    EXPECT_EQ(scene.created, (std::vector<std::pair<int, int>>{{21, 10}}));
+
+    // A link into it comes in from the right: nothing of it lies left of the pin. The minimap
+    // draws it to the pin as well.
+    scene.links = {{21, 10}};
+    gui.mouse_move(rect(2).Max + ImVec2(200, 200));
+    gui.frames(2);
+    ImRect link = drawn_in(ctx(), ctx().Style.Colors[ImNodesCol_Link]);
+    link.Add(drawn_in(ctx(), ctx().Style.Colors[ImNodesCol_LinkSelected])); // node 2 took the press
+    ASSERT_FALSE(link.IsInverted()) << "the link was drawn";
+    EXPECT_GE(link.Min.x, in.x - ctx().Style.LinkThickness);
+    EXPECT_GE(link.Max.x, pin(2, 1).x + ctx().Style.LinkMinReach * 0.5f) << "and leaves 21 rightwards";
+    ASSERT_EQ(ctx().LinkEnds.Size, 1);
+    EXPECT_EQ(ctx().LinkEnds[0].z, in.x - ctx().Origin.x);
+    EXPECT_EQ(ctx().LinkEnds[0].w, in.y - ctx().Origin.y);
+
+    // Dragged from it, the curve leaves it rightwards too, whichever way the mouse goes.
+    scene.links.clear();
+    gui.mouse_move(in);
+    gui.frame();
+    gui.mouse_down();
+    gui.frame();
+    gui.mouse_move(in + ImVec2(-150, 90));
+    gui.frame();
+    ASSERT_EQ(ctx().Drag, ImNodesDrag_Link);
+    const ImRect dragged = drawn_in(ctx(), ctx().Style.Colors[ImNodesCol_LinkHovered]);
+    ASSERT_FALSE(dragged.IsInverted());
+    EXPECT_GT(dragged.Max.x, in.x + 4 * ctx().Style.LinkThickness) << "not from the left";
+    gui.mouse_up();
+    gui.frame();
 }
 
 TEST_F(ImNodesTest, DuplicatePinIdsAndLinksToUndrawnPinsAreHarmless) {

@@ -36,7 +36,7 @@ for i in 0 1 2; do # the cables: ids 11 to 22
 done
 for i in 0 1 2; do # each computer into pin 1 of its cable, a switch port into pin 2
   drag $((output_pin_x + left)) $((output_pin_y + i * row)) $((rj45_x + middle)) $((rj45_first_y + i * row))
-  drag $((output_pin_x + right)) $((output_pin_y + i * pin_row)) $((rj45_x + middle)) $((rj45_second_y + i * row))
+  drag $((output_pin_x + right)) $((output_pin_y + i * pin_row)) $((rj45_x + middle + tp4_width)) $((rj45_second_y + i * row))
 done
 
 # The inspected computer's port: its "To" and payload fields, "Send frame", and the frame list's

@@ -26,7 +26,7 @@ esac
 
 # Where a new node stands, in that layout: its title at (637,206), an "Add port" button below it
 # and its first output pin at the body's right edge, further pins a row lower each. A new TP4's
-# "RJ45" pins are on its left edge.
+# first "RJ45" pin is on its left edge, its second on its right edge, tp4_width further right.
 add_port_button="659 227"
 node_title="637 206"
 node_title_x=637
@@ -37,6 +37,7 @@ pin_row=21
 rj45_x=619
 rj45_first_y=235
 rj45_second_y=252
+tp4_width=44 # "RJ45" and the node's padding
 
 app_pid=""
 window=""

@@ -50,7 +50,7 @@ poll 10 steps_beyond $((seen + 100)) || fail "the world stopped ticking after th
 screenshot road
 
 expect_pin road "the TP4's first RJ45, moved" $tp4_left $rj45_first_y
-expect_pin road "the TP4's second RJ45, moved" $tp4_left $rj45_second_y
+expect_pin road "the TP4's second RJ45, moved" $((tp4_left + tp4_width)) $rj45_second_y
 expect_pin road "the computer's output port" $computer_right $output_pin_y
 # Nothing but the link crosses the canvas between the two nodes.
 hits=$(count_colour road $((computer_right + 16)) $rj45_first_y $((tp4_left - 16)) $output_pin_y $link $link_lit)

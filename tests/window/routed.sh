@@ -36,9 +36,9 @@ drag "$title_x" "$title_y" $((title_x + right)) $((title_y + b_down))
 router_pin_y=$((output_pin_y + router_down))
 tp4_left=$((rj45_x + right))
 drag $output_pin_x $output_pin_y $tp4_left $rj45_first_y                           # A into pin 1
-drag $output_pin_x $router_pin_y $tp4_left $rj45_second_y                          # router port 4
+drag $output_pin_x $router_pin_y $((tp4_left + tp4_width)) $rj45_second_y             # router port 4
 drag $output_pin_x $((router_pin_y + 17)) $tp4_left $((rj45_first_y + b_down))    # router port 5
-drag $output_pin_x $((output_pin_y + b_down)) $tp4_left $((rj45_second_y + b_down)) # B into pin 2
+drag $output_pin_x $((output_pin_y + b_down)) $((tp4_left + tp4_width)) $((rj45_second_y + b_down)) # B into pin 2
 
 inspect() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 below A's
 # The mouse wheel over "Inspect Node", $1 notches down.
@@ -75,12 +75,14 @@ wait_lines() {
 }
 
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
-# its port's "IPv4 address", then below "Obtain automatically (DHCP)" "Gateway", set first since
-# the port's counts come in between once it has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
-# "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
-# inspector fits: the second port's field first, as the first's counts would push it down.
+# its port's "IPv4 address", then "Gateway", which must lie in the port's subnet: set second, below
+# the port's "Obtain automatically (DHCP)", "DHCP server" section, counts and ARP cache, which
+# come in between once the port has an address. At its bottom: the ping's field, "Ping", "Trace
+# route" and the lines' "Copy", which the heading "Trace route, the last lines:" puts further right.
+# The router's inspector fits: the second port's field first, as the first's counts would push it
+# down.
 ipv4_field="80 447"
-gateway_field="80 497"
+gateway_field="80 597"
 router_second_field="80 464"
 router_first_field="80 380"
 ping_field="180 303"
@@ -92,11 +94,11 @@ fast_forward_box="73 215"
 
 inspect 0
 scroll_inspector 4
-type_into 10.0.1.1 $gateway_field
 type_into 10.0.1.2/24 $ipv4_field
+type_into 10.0.1.1 $gateway_field
 inspect $b_down
-type_into 10.0.2.1 $gateway_field
 type_into 10.0.2.2/24 $ipv4_field
+type_into 10.0.2.1 $gateway_field
 inspect $router_down
 type_into 10.0.2.1/24 $router_second_field
 type_into 10.0.1.1/24 $router_first_field

@@ -33,7 +33,7 @@ click 35 101 # TP4 5, pins 6 and 7, key 8
 wait_line "id: 8"
 drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y
-drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y
+drag $output_pin_x $output_pin_y $((tp4_left + tp4_width)) $rj45_second_y
 
 # With the clock stopped no STEP! line marks the frames: wait a moment instead.
 still() { sleep 0.3; }

@@ -25,7 +25,7 @@ click 35 101 # "TP4": id 5, pins 6 and 7, key 8
 wait_line "id: 8"
 drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
 drag $output_pin_x $((output_pin_y + down)) $tp4_left $rj45_first_y # A into pin 1
-drag $output_pin_x $output_pin_y $tp4_left $rj45_second_y          # B into pin 2
+drag $output_pin_x $output_pin_y $((tp4_left + tp4_width)) $rj45_second_y          # B into pin 2
 
 # The inspected computer's port: its text field, its "Send" and "Copy" buttons.
 text_field="180 386"

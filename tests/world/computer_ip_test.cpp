@@ -374,6 +374,87 @@ TEST_F(IpStar, AGatewayTakesWhatNoSubnetHoldsAndAnEmptyFieldClearsIt) {
     EXPECT_FALSE(a->network().host().has_address()) << "an empty address field clears it";
 }
 
+TEST_F(IpStar, AGatewayMustBeANeighbourAndOneThatNoLongerIsSaysSo) {
+    sends = false;
+    ASSERT_TRUE(net.set_gateway(*a, "10.0.0.3"));
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"10.0.2.1", "10.0.2.1 is in no subnet of this computer's ports: nothing changed"},
+        {"10.0.0.1", "10.0.0.1 is this computer's own address: nothing changed"},
+        {"10.0.0.255", "10.0.0.255 is the broadcast address of 10.0.0.0/24: nothing changed"},
+        {"10.0.0.0", "10.0.0.0 is the network address of 10.0.0.0/24: nothing changed"},
+        {"10.0.0", "Not an address: write four decimal octets, as 10.0.0.2: nothing changed"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(net.set_gateway(*a, c.typed));
+        const std::string text = gui.frame_text();
+        EXPECT_NE(text.find(c.shown), std::string::npos) << c.typed << "\n" << text;
+        EXPECT_EQ(a->network().host().gateway(), c_ip) << c.typed;
+    }
+
+    // The port moves to another subnet: the gateway stays, and the inspector says it leads nowhere.
+    const char* unused = "10.0.0.3 is in no subnet of this computer's ports: the gateway is not used";
+    ASSERT_TRUE(net.set_address(*a, "10.0.1.1/24"));
+    const std::string text = gui.frame_text();
+    EXPECT_NE(text.find(unused), std::string::npos) << text;
+    EXPECT_EQ(a->network().host().gateway(), c_ip);
+    ASSERT_TRUE(net.set_address(*a, "10.0.0.1/24"));
+    EXPECT_EQ(gui.frame_text().find(unused), std::string::npos);
+
+    auto d = net.computer(); // no address at all
+    ASSERT_TRUE(net.set_gateway(*d, "10.0.0.3"));
+    EXPECT_NE(gui.frame_text().find("10.0.0.3 is in no subnet of this computer's ports: nothing changed"),
+              std::string::npos);
+    EXPECT_EQ(d->network().host().gateway(), std::nullopt);
+}
+
+// Quick presses while ARP resolves B: the first eight requests wait for it, and every one after
+// finds no room; none of those is counted as sent, and nothing times out later.
+TEST_F(IpStar, PingsAndATraceRouteThatFindNoRoomToWaitForArpSaySoAndCountNothing) {
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(net.ping(*a, "10.0.0.2"));
+    const Network::Host::Port& out = *a->network().host().port(port(a).interface());
+    EXPECT_EQ(out.waiting.waiting(), Network::Resolution_queue::per_next_hop);
+    EXPECT_EQ(out.counters.dropped, 2u);
+    const std::vector<std::string> not_sent = {"request not sent: no room to wait for ARP"};
+    EXPECT_EQ(ping_lines(a), not_sent);
+    EXPECT_FALSE(a->network().ping().running());
+    EXPECT_NE(gui.frame_text().find(not_sent[0]), std::string::npos);
+
+    ASSERT_TRUE(net.trace_route(*a, "10.0.0.2"));
+    const std::vector<std::string> traced = {"traceroute to 10.0.0.2, 16 hops max",
+                                             "1  request not sent: no room to wait for ARP"};
+    EXPECT_EQ(trace_lines(a), traced);
+    EXPECT_FALSE(a->network().trace_route().running());
+
+    for (std::uint64_t i = 0; i < 2 * Network::Echo_probe::timeout; ++i) World::step();
+    EXPECT_EQ(ping_lines(a), not_sent) << "no timeout for a request never sent";
+    EXPECT_EQ(trace_lines(a), traced);
+    EXPECT_EQ(out.waiting.waiting(), 0u) << "the eight that waited went once B answered";
+
+    ASSERT_TRUE(net.ping(*a, "10.0.0.2"));
+    for (int i = 0; i < 20'000; ++i) World::step();
+    ASSERT_FALSE(ping_lines(a).empty());
+    EXPECT_EQ(ping_lines(a).back().rfind("4 sent, 4 received, 0% loss", 0), 0u) << ping_lines(a).back();
+}
+
+TEST_F(IpStar, AMessageNotSentGivesItsEphemeralPortBack) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(net.send_message(*a, "192.168.1.1", "x"));
+        EXPECT_NE(gui.frame_text().find("no route to host"), std::string::npos);
+    }
+    for (std::size_t i = 0; i < Network::Resolution_queue::per_next_hop; ++i)
+        ASSERT_TRUE(net.send_message(*a, "10.0.0.9", "nobody")); // waiting for ARP: sent
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.9", "nobody"));
+    EXPECT_NE(gui.frame_text().find("Not sent: no room to wait for ARP"), std::string::npos)
+        << gui.frame_text();
+    ASSERT_TRUE(net.send_message(*a, "10.0.0.3", "hello"));
+    const std::string first_free = "Sent from port " + std::to_string(Computer_ip::first_ephemeral_port + 8);
+    EXPECT_NE(gui.frame_text().find(first_free), std::string::npos) << gui.frame_text();
+}
+
 TEST_F(Addressed, WithoutAddressesIpFramesAreOnlyFramesAndNothingAnswers) {
     auto a = net.computer(), c = net.computer();
     net.cable(a->port_ids()[0], c->port_ids()[0]);

@@ -135,9 +135,17 @@ TEST_F(Names, ARefusedNameLeavesTheNameAndTheFieldShowsItAgain) {
         EXPECT_EQ(a->node_name().text(), "A");
         EXPECT_TRUE(has(text(), "Inspecting a computer\n{ A } Name\n"));
     }
-    // The field takes no more than a name may hold.
-    enter("Name", std::string(40, 'x'));
+    // A name too long is refused, and stays in the field to be mended.
+    const std::string too_long(Node_name::max_bytes + 8, 'x');
+    enter("Name", too_long);
+    EXPECT_EQ(a->node_name().text(), "A");
+    const std::string shown = text();
+    EXPECT_TRUE(has(shown, "{ " + too_long +
+                               " } Name\nA name has at most 32 bytes; this one has 40: nothing changed\n"))
+        << shown;
+    enter("Name", std::string(Node_name::max_bytes, 'x'));
     EXPECT_EQ(a->node_name().text(), std::string(Node_name::max_bytes, 'x'));
+    EXPECT_FALSE(has(text(), "nothing changed")) << "the refusal went with the edit";
 
     // Leaving the field after an edit renames too.
     replace("Name", "Left");

@@ -24,33 +24,35 @@ TEST(NodeName, UntilRenamedTheKindAndIdThenTheNameAlone) {
     EXPECT_STREQ(name.body(), "PC 5");
 }
 
-TEST(NodeName, WhatIsTakenAndWhatIsRefused) {
+TEST(NodeName, WhatIsTakenAndWhatIsRefusedWithItsReason) {
     const std::string longest(Node_name::max_bytes, 'W');
     struct Case {
         std::string typed;
-        bool taken;
-        std::string name; // afterwards
+        std::string name;    // afterwards
+        std::string refusal; // empty: taken
     };
     const Case cases[] = {
-        {"B", true, "B"},
-        {"  B\t ", true, "B"},
-        {"two words", true, "two words"},
-        {"", false, "A"},
-        {"   ", false, "A"},
-        {longest, true, longest},
-        {longest + "W", false, "A"},
-        {"  " + longest + "  ", true, longest},
+        {"B", "B", ""},
+        {"  B\t ", "B", ""},
+        {"two words", "two words", ""},
+        {"", "A", "A name needs more than blanks"},
+        {"   ", "A", "A name needs more than blanks"},
+        {longest, longest, ""},
+        {longest + "W", "A", "A name has at most 32 bytes; this one has 33"},
+        {"  " + longest + "  ", longest, ""},
+        {std::string(255, 'x'), "A", "A name has at most 32 bytes; this one has 255"},
         {"Gr\xC3\xBC\xC3\x9F"
          "e",
-         true,
          "Gr\xC3\xBC\xC3\x9F"
-         "e"}, // bytes, not characters, count
+         "e",
+         ""}, // bytes, not characters, count
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("\"" + c.typed + "\"");
         Node_name name("switch", "Switch", 7);
         ASSERT_TRUE(name.rename("A"));
-        EXPECT_EQ(name.rename(c.typed), c.taken);
+        EXPECT_STREQ(Node_name::refusal(c.typed).data(), c.refusal.c_str());
+        EXPECT_EQ(name.rename(c.typed), c.refusal.empty());
         EXPECT_EQ(name.text(), c.name);
         EXPECT_STREQ(name.body(), c.name.c_str());
     }

@@ -1,5 +1,5 @@
-// A computer's or switch's body: who it is, written inside the 80 by 45 spacer at any GUI scale,
-// without changing the node's items or its size.
+// A computer's or switch's body: who it is, written at the font's size inside a spacer of at least
+// 80 by 45 (times the GUI scale), which only an address wider than that widens.
 #include "world/port_view.h"
 
 #include "gui/imnodes.h"
@@ -21,23 +21,27 @@ struct Body {
 class PortViewBody : public testing::TestWithParam<float> {};
 } // namespace
 
-TEST_P(PortViewBody, TheTextStaysInsideTheSpacerAndTheNodeKeepsItsSize) {
+TEST_P(PortViewBody, TheTextStaysInsideTheSpacerAtTheFontsSize) {
     const std::string longest(32, 'W');
     const Body bodies[] = {
         {"empty", "", nullptr},
         {"short", "PC 5", nullptr},
         {"ImGui's id separator", "A##B", nullptr}, // shown whole: it is no label
         {"two lines", "PC 5", "10.0.0.1"},
-        {"two short lines", "Ay", "qQ"}, // taller than the spacer at 2x, in the font's size
-        {"too long", longest.c_str(), "255.255.255.255"},
+        {"two short lines", "Ay", "qQ"},
+        {"too long", longest.c_str(), "10.0.0.1"},     // the name cut
+        {"a long address", "PC 5", "255.255.255.255"}, // wider than 80: widens the body
+        {"both long", longest.c_str(), "255.255.255.255"},
     };
     const float scale = GetParam();
     ImVec2 size_when_empty;
     for (const Body& body : bodies) {
         SCOPED_TRACE(body.name);
+        float reference_width = 0.0f; // of the second line, and of the first drawn by ImGui itself
         Harness::Gui gui(
             [&] {
                 Harness::begin_full_window("W");
+                if (body.second) reference_width = ImGui::CalcTextSize(body.second).x;
                 ImNodes::BeginNodeEditor();
                 ImNodes::BeginNode(1);
                 Port_view::begin_title("Node");
@@ -54,7 +58,11 @@ TEST_P(PortViewBody, TheTextStaysInsideTheSpacerAndTheNodeKeepsItsSize) {
         const ImNodesContext& ctx = *ImNodes::GetCurrentContext();
         const ImRect node = ImNodes::GetNodeScreenRect(1);
         if (body.first[0] == '\0') size_when_empty = node.GetSize();
-        EXPECT_EQ(node.GetSize(), size_when_empty) << "the text takes no room of its own";
+        const float font = ImGui::GetFontSize();
+        const ImVec2 spacer_size(ImMax(ImCeil(80.0f * scale), ImCeil(reference_width)),
+                                 ImCeil(45.0f * scale));
+        EXPECT_EQ(node.GetSize(), size_when_empty + ImVec2(spacer_size.x - ImCeil(80.0f * scale), 0.0f))
+            << "only a wide address widens it";
         std::string expected = std::string("Node\n[ Add port ]\n") + body.first + "\n";
         if (body.second) expected += std::string(body.second) + "\n";
         if (body.first[0] != '\0') {
@@ -67,19 +75,26 @@ TEST_P(PortViewBody, TheTextStaysInsideTheSpacerAndTheNodeKeepsItsSize) {
         for (const ImNodesPin& pin : ctx.Pins)
             if (pin.Id == 0) placeholder = &pin;
         ASSERT_TRUE(placeholder);
-        const ImVec2 min(node.Min.x + ctx.Style.NodePadding, placeholder->Pos.y - 45.0f * 0.5f);
-        ImRect spacer(min, min + ImVec2(80, 45));
+        const ImVec2 min(node.Min.x + ctx.Style.NodePadding, placeholder->Pos.y - spacer_size.y * 0.5f);
+        ImRect spacer(min, min + spacer_size);
         spacer.Expand(1.0f); // the pin's centre is rounded to the pixel
         const float gap = ImGui::GetStyle().ItemSpacing.y;
         const ImRect rows(ImVec2(-FLT_MAX, spacer.Min.y - gap), ImVec2(FLT_MAX, spacer.Max.y + gap));
         const ImU32 text_colour = ImGui::GetColorU32(ImGuiCol_Text);
         int inside = 0;
+        ImRect drawn(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
         for (const ImDrawVert& v : ctx.Canvas->DrawList->VtxBuffer) {
             if (v.col != text_colour || !rows.Contains(v.pos)) continue;
             EXPECT_TRUE(spacer.Contains(v.pos)) << "text at (" << v.pos.x << ", " << v.pos.y << ")";
+            drawn.Add(v.pos);
             ++inside;
         }
         EXPECT_EQ(inside > 0, body.first[0] != '\0');
+        // At the font's size: the second line, never cut, is as wide as ImGui measures it.
+        if (body.second) {
+            EXPECT_GE(drawn.GetWidth(), reference_width - 2.0f * scale) << "not drawn smaller";
+            EXPECT_GE(drawn.GetHeight(), font) << "two lines of the font's height";
+        }
     }
 }
 

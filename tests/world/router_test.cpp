@@ -355,10 +355,20 @@ TEST_F(Routed, RefusedAddressesAndRoutesSayWhyAndChangeNothing) {
                                                                 << shown;
     EXPECT_TRUE(j.router->network().host().routes().routes().empty());
 
-    ASSERT_TRUE(net.add_route(*j.router, "10.0.5.0/24", "10.0.2.2"));
     ASSERT_TRUE(net.add_route(*j.router, "10.0.5.0/24", "10.0.1.2"));
+    ASSERT_TRUE(net.add_route(*j.router, "10.0.5.0/24", "10.0.2.2"));
+    shown = gui.frame_text();
+    EXPECT_NE(shown.find("10.0.5.0/24 is already a route: via 10.0.1.2: nothing changed"), std::string::npos)
+        << shown;
+    ASSERT_TRUE(net.add_route(*j.router, "10.0.1.0/24", "10.0.2.2"));
+    shown = gui.frame_text();
+    const int left_port = j.router->port_ids()[0];
+    EXPECT_NE(shown.find("10.0.1.0/24 is already a route: connected on port " + std::to_string(left_port) +
+                         ": nothing changed"),
+              std::string::npos)
+        << shown;
     const auto& routes = j.router->network().host().routes().routes();
-    ASSERT_EQ(routes.size(), 1u) << "a route to the same destination replaces the one before";
+    ASSERT_EQ(routes.size(), 1u) << "a route to a destination that has one is refused";
     EXPECT_EQ(routes[0].next_hop, a_ip);
     ASSERT_TRUE(gui.click("Remove", "Inspect Node"));
     gui.frames(2);

@@ -107,7 +107,7 @@ Refusal next_hop_refusal(Address a) {
     return special(a);
 }
 
-Message message(Refusal r, Address a, const Subnet& subnet) {
+Message message(Refusal r, Address a, const Subnet& subnet, const char* node) {
     Message m{};
     const Address_text address = to_text(a);
     const Port_address_text net = to_text(Port_address{subnet.network, subnet.length});
@@ -145,6 +145,12 @@ Message message(Refusal r, Address a, const Subnet& subnet) {
         break;
     case Refusal::overlapping_subnet:
         std::snprintf(m.data(), m.size(), "%s overlaps another port's subnet", net.data());
+        break;
+    case Refusal::own_address:
+        std::snprintf(m.data(), m.size(), "%s is this %s's own address", address.data(), node);
+        break;
+    case Refusal::off_subnet:
+        std::snprintf(m.data(), m.size(), "%s is in no subnet of this %s's ports", address.data(), node);
         break;
     }
     return m;

@@ -74,6 +74,8 @@ enum class Refusal : std::uint8_t {
     network_address,    // the first address of a subnet of up to 30 bits
     broadcast_address,  // its last
     overlapping_subnet, // a port's subnet that overlaps another port's of the same router
+    own_address,        // a next hop that is one of the host's own addresses
+    off_subnet,         // a next hop in no subnet of the host's ports
 };
 
 // Why `a` cannot be a port's address, or Refusal::none.
@@ -84,9 +86,10 @@ Refusal destination_refusal(Address a);
 Refusal next_hop_refusal(Address a);
 
 // The message shown for a refusal of `a`; `subnet` is a's for the refusals that name it (Host's
-// message names the other port of an overlap).
+// message names the other port of an overlap), `node` the host's node for those that name it
+// ("10.0.2.1 is in no subnet of this computer's ports").
 using Message = std::array<char, 96>;
-Message message(Refusal r, Address a, const Subnet& subnet = {});
+Message message(Refusal r, Address a, const Subnet& subnet = {}, const char* node = "host");
 
 // A port address typed by the user: the address, or the refusal of the text.
 struct Typed_port_address {

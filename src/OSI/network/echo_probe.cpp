@@ -34,7 +34,7 @@ Host::Sent Echo_probe::send(Host& host, Address to, std::uint16_t t_identifier, 
     sent_at = tick;
     const Icmp::Message request{Icmp::Type::echo_request, 0, Icmp::echo_rest(identifier, sequence), data};
     const Host::Sent sent = host.send_icmp(to, request, tick, ttl);
-    waiting = sent != Host::Sent::no_route;
+    waiting = Host::went(sent);
     return sent;
 }
 

@@ -38,8 +38,8 @@ public:
         std::uint64_t round_trip = 0;
     };
 
-    // Sends request `sequence` to `to`, forgetting one still out. Unless the host refuses it at
-    // once (Host::Sent::no_route), it is out until settled.
+    // Sends request `sequence` to `to`, forgetting one still out. Unless the host did not send it
+    // (no route, no room: Host::went), it is out until settled.
     Host::Sent send(Host& host, Address to, std::uint16_t identifier, std::uint16_t sequence,
                     std::uint8_t ttl, std::uint64_t tick);
     bool out() const { return waiting; }

@@ -70,8 +70,22 @@ namespace {
 constexpr Subnet default_route{};
 }
 
+// As `ip route` takes a gateway: a neighbour, reached through the connected route that holds it.
+Refusal Host::next_hop_check(Address hop) const {
+    if (const Refusal r = next_hop_refusal(hop); r != Refusal::none) return r;
+    if (is_own(hop)) return Refusal::own_address;
+    const Routing_table::Connected* via = table.connected_route(hop);
+    if (!via) return Refusal::off_subnet;
+    return refusal_of(Port_address{hop, via->subnet.length});
+}
+
+Message Host::next_hop_message(Refusal r, Address hop, const char* node) const {
+    const Routing_table::Connected* via = table.connected_route(hop);
+    return Network::message(r, hop, via ? via->subnet : Subnet{}, node);
+}
+
 Refusal Host::set_gateway(std::optional<Address> gateway) {
-    if (const Refusal r = gateway ? next_hop_refusal(*gateway) : Refusal::none; r != Refusal::none) return r;
+    if (const Refusal r = gateway ? next_hop_check(*gateway) : Refusal::none; r != Refusal::none) return r;
     if (gateway)
         table.add(default_route, *gateway);
     else
@@ -312,7 +326,7 @@ Host::Sent Host::send_udp_on(Datalink::Interface& link, Address source, Address 
     const std::size_t length = Udp::write(d, source, to, std::span(buffer).subspan(Ipv4::header_bytes));
     const std::span<std::uint8_t> datagram(buffer.data(), Ipv4::header_bytes + length);
     Ipv4::write_header({identification++, Ipv4::default_ttl, Ipv4::Protocol::udp, source, to}, datagram);
-    return send_frame(**it, hardware, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
+    return send_frame(**it, hardware, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::queue_full;
 }
 
 Host::Forwarded Host::forward(std::span<const std::uint8_t> datagram, Address destination,
@@ -337,7 +351,7 @@ Host::Sent Host::deliver(const Route& r, Address destination, std::span<const st
     const bool broadcast =
         destination == limited_broadcast || (subnet.has_broadcast() && destination == subnet.broadcast());
     std::optional<Datalink::Address> to = broadcast ? Datalink::broadcast : p.arp.find(r.next_hop, tick);
-    if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::dropped;
+    if (to) return send_frame(p, *to, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::queue_full;
     const Resolution_queue::Added added = p.waiting.add(r.next_hop, datagram, tick, came_in);
     queues_due = std::min(queues_due, p.waiting.due());
     switch (added) {
@@ -350,7 +364,22 @@ Host::Sent Host::deliver(const Route& r, Address destination, std::span<const st
         break;
     }
     ++p.counters.dropped;
-    return Sent::dropped;
+    return Sent::no_arp_room;
+}
+
+const char* Host::why_not_sent(Sent s) {
+    switch (s) {
+    case Sent::sent:
+    case Sent::waiting:
+        break;
+    case Sent::no_route:
+        return "no route to host";
+    case Sent::no_arp_room:
+        return "no room to wait for ARP";
+    case Sent::queue_full:
+        return "the send queue is full";
+    }
+    return "";
 }
 
 bool Host::send_frame(Port& p, const Datalink::Address& to, std::uint16_t type,

@@ -105,7 +105,14 @@ public:
     // The message shown for refusal `r` of set_address(link, a): an overlap names the port and
     // the subnet it overlaps.
     Message message(Refusal r, const Datalink::Interface& link, const Port_address& a) const;
-    // The default route, checked (next_hop_refusal), or none.
+    // Whether `hop` may be the next hop of a route: an address next_hop_refusal takes, none of this
+    // host's own (Refusal::own_address), in the subnet of one of its ports (Refusal::off_subnet)
+    // and neither that subnet's network nor its broadcast address.
+    Refusal next_hop_check(Address hop) const;
+    // The message for refusal `r` of next_hop_check(hop), naming the host's node as `node` does
+    // ("computer": "10.0.2.1 is in no subnet of this computer's ports").
+    Message next_hop_message(Refusal r, Address hop, const char* node) const;
+    // The default route, checked (next_hop_check), or none. Nothing changes when it is refused.
     Refusal set_gateway(std::optional<Address> gateway);
     std::optional<Address> gateway() const; // the default route's next hop
     // A route through `next_hop`, replacing one to the same destination; the caller checked both.
@@ -130,11 +137,16 @@ public:
     bool due(std::uint64_t tick) const { return tick >= queues_due; }
 
     enum class Sent : std::uint8_t {
-        sent,     // on the line
-        waiting,  // for ARP
-        no_route, // refused at once: nothing was sent
-        dropped,  // no room to wait for ARP, or the send queue is full
+        sent,        // on the line
+        waiting,     // for ARP
+        no_route,    // refused at once: nothing was sent
+        no_arp_room, // dropped: no room to wait for ARP
+        queue_full,  // dropped: the port's send queue is full
     };
+    static bool went(Sent s) { return s == Sent::sent || s == Sent::waiting; }
+    // Why a datagram that did not go was not sent: "no route to host", "no room to wait for ARP",
+    // "the send queue is full"; empty for one that went.
+    static const char* why_not_sent(Sent s);
     // From the address of the port it leaves by, unless `source` is given (an answer's source is
     // the address it answers for).
     Sent send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick,

@@ -25,11 +25,23 @@ void Ping::send_next(Host& host, std::uint64_t tick) {
         summary();
         return;
     }
-    ++sent;
-    if (probe.send(host, destination, identifier, sent, Ipv4::default_ttl, tick) == Host::Sent::no_route) {
+    const std::uint16_t sequence = sent + 1;
+    const Host::Sent s = probe.send(host, destination, identifier, sequence, Ipv4::default_ttl, tick);
+    if (Host::went(s)) {
+        sent = sequence;
+        return;
+    }
+    // A request that never left is not counted: the ping ends, with its summary if any went.
+    if (s == Host::Sent::no_route) {
         text.add("no route to host");
         active = false;
+        return;
     }
+    text.add("request not sent: %s", Host::why_not_sent(s));
+    if (sent > 0)
+        summary();
+    else
+        active = false;
 }
 
 void Ping::timers(Host& host, std::uint64_t tick) {

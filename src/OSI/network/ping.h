@@ -6,8 +6,10 @@
 // (from 10.0.1.1)", "destination host unreachable (from 10.0.1.1)", "time to live exceeded (from
 // 10.0.1.1)"; all but replies are lost. After the fourth, the summary: "4 sent, 4 received, 0%
 // loss, min/avg/max 1200/1234/1260 ticks" (without the times when none came back). A destination
-// with no route gets "no route to host" and nothing is sent. Driven by the host's events, which
-// the node passes on.
+// with no route gets "no route to host" and nothing is sent. A request the host could not send
+// ("request not sent: no room to wait for ARP", "request not sent: the send queue is full") is
+// not counted, and ends the ping, with the summary of those sent before it. Driven by the host's
+// events, which the node passes on.
 #pragma once
 
 #include "OSI/network/echo_probe.h"

@@ -32,23 +32,30 @@ Router::Router() : stack(*this, Host::Subnets::distinct) {}
 //-----------------------------------------------------------------------------
 
 // As `ip route` takes them: a destination is a network, its host bits clear; a next hop is a
-// neighbour, an address other than the router's own in the subnet of one of its ports.
+// neighbour, an address other than the router's own in the subnet of one of its ports. A route to
+// a destination that has one already, connected or static, is refused as `ip route add` refuses
+// it ("File exists"): a way to the same subnet would never be taken, or would hide the one before.
 Message Router::add_route(std::string_view destination, std::string_view next_hop) {
     const std::optional<Port_address> typed = parse_port_address(destination);
     if (!typed) return format("Not a destination: write a network and a prefix length, as 10.0.2.0/24");
     const Subnet subnet = typed->subnet();
+    const Port_address_text subnet_text = to_text(Port_address{subnet.network, subnet.length});
     if (subnet.network != typed->address)
         return format("%s has host bits set: write its network, %s", to_text(*typed).data(),
-                      to_text(Port_address{subnet.network, subnet.length}).data());
+                      subnet_text.data());
 
     const std::optional<Address> hop = parse_address(next_hop);
     if (!hop) return message(Refusal::not_an_address, {});
-    if (const Refusal r = next_hop_refusal(*hop); r != Refusal::none) return message(r, *hop);
-    if (stack.is_own(*hop)) return format("%s is this router's own address", to_text(*hop).data());
-    const Routing_table::Connected* via = stack.routes().connected_route(*hop);
-    if (!via) return format("%s is in no subnet of this router's ports", to_text(*hop).data());
-    if (const Refusal r = refusal_of(Port_address{*hop, via->subnet.length}); r != Refusal::none)
-        return message(r, *hop, via->subnet);
+    if (const Refusal r = stack.next_hop_check(*hop); r != Refusal::none)
+        return stack.next_hop_message(r, *hop, "router");
+
+    const Routing_table& table = stack.routes();
+    for (const Routing_table::Connected& c : table.connected())
+        if (c.subnet == subnet)
+            return format("%s is already a route: connected on port %d", subnet_text.data(), c.port_id);
+    for (const Routing_table::Via& v : table.routes())
+        if (v.destination == subnet)
+            return format("%s is already a route: via %s", subnet_text.data(), to_text(v.next_hop).data());
 
     stack.add_route(subnet, *hop);
     return {};
@@ -113,7 +120,8 @@ void Router::not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_
         ++in.no_route;
         report(d, Icmp::Type::destination_unreachable, Icmp::Code::net_unreachable, ingress, tick);
         break;
-    case Host::Sent::dropped:
+    case Host::Sent::no_arp_room:
+    case Host::Sent::queue_full:
         break; // the stack counted it on the egress port
     }
 }

@@ -61,8 +61,10 @@ public:
     void step(std::uint64_t tick); // once a tick; next to nothing when no timer is due
 
     // A static route typed by the user ("10.0.2.0/24" or "0.0.0.0/0", and a next hop in the subnet
-    // of one of the ports): an empty Message when taken, replacing a route to the same
-    // destination, otherwise the refusal's text (nothing changed).
+    // of one of the ports): an empty Message when taken, otherwise the refusal's text (nothing
+    // changed). A destination that is a route already, connected or static, is refused ("10.0.1.0/24
+    // is already a route: connected on port 22"); one inside a connected subnet, more specific, is
+    // taken, and wins there (the longest prefix does).
     Message add_route(std::string_view destination, std::string_view next_hop);
     void remove_route(const Subnet& destination);
 

@@ -24,10 +24,13 @@ void Trace_route::send_next(Host& host, std::uint64_t tick) {
         return;
     }
     ++hop;
-    if (probe.send(host, destination, identifier, hop, hop, tick) == Host::Sent::no_route) {
+    const Host::Sent s = probe.send(host, destination, identifier, hop, hop, tick);
+    if (Host::went(s)) return;
+    active = false;
+    if (s == Host::Sent::no_route)
         text.add("no route to host");
-        active = false;
-    }
+    else
+        text.add("%u  request not sent: %s", unsigned(hop), Host::why_not_sent(s));
 }
 
 void Trace_route::timers(Host& host, std::uint64_t tick) {

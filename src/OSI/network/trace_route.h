@@ -6,8 +6,9 @@
 // max", then a line per hop: "1  10.0.1.1  842 ticks" (the answer's source and the round trip),
 // "3  *" when nothing came in time. The trace ends at the hop that answers with an echo reply, at
 // one that answers destination unreachable ("2  10.0.1.1  842 ticks !N" for net, "!H" for host),
-// when ARP gives up on the first hop ("1  * !H"), or after max_hops. A destination with no route
-// gets "no route to host" and nothing is sent. Driven by the host's events, which the node passes on.
+// when ARP gives up on the first hop ("1  * !H"), at a request the host could not send ("2  request
+// not sent: no room to wait for ARP"), or after max_hops. A destination with no route gets "no
+// route to host" and nothing is sent. Driven by the host's events, which the node passes on.
 #pragma once
 
 #include "OSI/network/echo_probe.h"

@@ -111,6 +111,42 @@ TEST_F(Pinging, NoRouteSendsNothing) {
     EXPECT_EQ(port.waiting(), 0u);
 }
 
+// Frames to the peer until the port's send queue has no room for an echo request: large ones,
+// then the smallest.
+void fill_send_queue(Datalink::Interface& port, std::uint64_t tick) {
+    for (const std::size_t size : {Datalink::max_payload, std::size_t(0)}) {
+        const Bytes filler(size, 0);
+        for (int i = 0; i < 10'000 && port.send_frame(peer_hw, 0x88B5, filler, tick); ++i) {
+        }
+    }
+}
+
+TEST_F(Pinging, ARequestTheHostCouldNotSendIsNotCountedAndEndsThePingWithTheSummaryOfTheOthers) {
+    fill_send_queue(port, tick);
+    ping.start(host, peer, 1, tick);
+    EXPECT_EQ(lines(), std::vector<std::string>{"request not sent: the send queue is full"});
+    EXPECT_FALSE(ping.running()) << "none sent: no summary";
+
+    take_frames(port, tick); // the line sends it all, in a long time
+    peer_asks();             // the peer known afresh
+    const std::uint64_t start = tick;
+    ping.start(host, peer, 2, tick);
+    auto requests = run_to(start + 1);
+    ASSERT_EQ(requests.size(), 1u);
+    tick = start + 500;
+    fill_send_queue(port, tick);
+    reply(requests[0]);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "reply from 10.0.0.2: seq=1 ttl=64 time=500 ticks",
+                           "request not sent: the send queue is full",
+                           "1 sent, 1 received, 0% loss, min/avg/max 500/500/500 ticks",
+                       }));
+    EXPECT_FALSE(ping.running());
+    take_frames(port, tick);
+    EXPECT_TRUE(run_to(tick + 2 * Echo_probe::timeout).empty()) << "nothing timed out: nothing was out";
+    EXPECT_EQ(lines().size(), 3u);
+}
+
 //-----------------------------------------------------------------------------
 // Routers' errors
 //-----------------------------------------------------------------------------

@@ -407,7 +407,7 @@ TEST_F(TwoPorts, OtherFrameTypesAreCountedAndFramesForOtherPortsIgnored) {
 // Routes and the ports' subnets
 //-----------------------------------------------------------------------------
 
-TEST_F(TwoPorts, StaticRoutesAreCheckedAsTypedAndReplaceOnesToTheSameDestination) {
+TEST_F(TwoPorts, StaticRoutesAreCheckedAsTypedAndOneToADestinationThatHasARouteIsRefused) {
     struct Case {
         const char* destination;
         const char* next_hop;
@@ -425,6 +425,11 @@ TEST_F(TwoPorts, StaticRoutesAreCheckedAsTypedAndReplaceOnesToTheSameDestination
         {"10.0.4.0/24", "10.0.2.0", "10.0.2.0 is the network address of 10.0.2.0/24"},
         {"10.0.4.0/24", "224.0.0.1", "224.0.0.1 is a multicast address (224.0.0.0/4)"},
         {"10.0.4.0/24", "next", "Not an address: write four decimal octets, as 10.0.0.2"},
+        // A destination that is a route already, as `ip route add` refuses it.
+        {"10.0.3.0/24", "10.0.1.9", "10.0.3.0/24 is already a route: via 10.0.2.9"},
+        {"0.0.0.0/0", "10.0.2.9", "0.0.0.0/0 is already a route: via 10.0.1.254"},
+        {"10.0.1.0/24", "10.0.2.9", "10.0.1.0/24 is already a route: connected on port 7"},
+        {"10.0.2.0/24", "10.0.1.9", "10.0.2.0/24 is already a route: connected on port 8"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(router.add_route(c.destination, c.next_hop).data()), c.refusal)
@@ -432,12 +437,19 @@ TEST_F(TwoPorts, StaticRoutesAreCheckedAsTypedAndReplaceOnesToTheSameDestination
     const auto& routes = router.host().routes().routes();
     ASSERT_EQ(routes.size(), 2u) << "the refused ones changed nothing";
 
-    EXPECT_EQ(router.add_route("10.0.3.0/24", "10.0.1.9")[0], '\0');
-    ASSERT_EQ(routes.size(), 2u);
     const Subnet to_3{ip(10, 0, 3, 0), 24};
-    EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 3, 1))->next_hop, ip(10, 0, 1, 9)) << "replaced";
+    EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 3, 1))->next_hop, ip(10, 0, 2, 9)) << "not replaced";
     router.remove_route(to_3);
     EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 3, 1))->next_hop, ip(10, 0, 1, 254)) << "the default";
+    EXPECT_EQ(router.add_route("10.0.3.0/24", "10.0.1.9")[0], '\0') << "taken once the one before went";
+    EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 3, 1))->next_hop, ip(10, 0, 1, 9));
+    router.remove_route(to_3);
+
+    // More specific than a connected subnet: taken, and the longest prefix wins inside it.
+    EXPECT_EQ(router.add_route("10.0.2.128/25", "10.0.1.9")[0], '\0');
+    EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 2, 200))->next_hop, ip(10, 0, 1, 9));
+    EXPECT_EQ(router.host().routes().way_out(ip(10, 0, 2, 100))->next_hop, ip(10, 0, 2, 100)) << "connected";
+    router.remove_route(Subnet{ip(10, 0, 2, 128), 25});
     router.remove_route(Subnet{});
     EXPECT_TRUE(routes.empty());
     EXPECT_EQ(router.host().routes().connected().size(), 2u);
