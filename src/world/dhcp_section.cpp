@@ -49,16 +49,15 @@ void Dhcp_section::draw_client(const Network::Dhcp::Service& dhcp, const Datalin
     } else if (const auto& l = client->lease();
                l && (client->state() == State::bound || client->state() == State::renewing ||
                      client->state() == State::rebinding)) {
+        // Three short lines: the count of ticks left changes its digits, never the lines below.
+        ImGui::TextWrapped("DHCP: %s, %s from %s", Network::Dhcp::name(client->state()),
+                           Network::to_text(l->address).data(), Network::to_text(l->server).data());
+        ImGui::TextWrapped("Gateway %s, DNS server %s", or_none(l->gateway).data(),
+                           or_none(l->dns_server).data());
         if (l->length == Network::Dhcp::infinite)
-            ImGui::TextWrapped("DHCP: %s, %s from %s, gateway %s, DNS server %s, a lease without end",
-                               Network::Dhcp::name(client->state()), Network::to_text(l->address).data(),
-                               Network::to_text(l->server).data(), or_none(l->gateway).data(),
-                               or_none(l->dns_server).data());
+            ImGui::TextWrapped("A lease without end");
         else
-            ImGui::TextWrapped("DHCP: %s, %s from %s, gateway %s, DNS server %s, lease %llu ticks, %llu left",
-                               Network::Dhcp::name(client->state()), Network::to_text(l->address).data(),
-                               Network::to_text(l->server).data(), or_none(l->gateway).data(),
-                               or_none(l->dns_server).data(), (unsigned long long)l->length,
+            ImGui::TextWrapped("Lease %llu ticks, %llu left", (unsigned long long)l->length,
                                (unsigned long long)left(l->expiry, now));
     } else {
         ImGui::TextWrapped("DHCP: %s", Network::Dhcp::name(client->state()));

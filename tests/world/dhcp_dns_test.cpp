@@ -121,8 +121,8 @@ TEST_F(Lan, TwoComputersGetTheirLeasesAndOnePingsTheOtherByName) {
 
     net.inspect(*a);
     std::string text = gui.frame_text();
-    EXPECT_NE(text.find("DHCP: BOUND, 10.0.0.100/24 from 10.0.0.1, gateway 10.0.0.1, DNS server 10.0.0.53, "
-                        "lease 1000000 ticks"),
+    EXPECT_NE(text.find("DHCP: BOUND, 10.0.0.100/24 from 10.0.0.1\nGateway 10.0.0.1, DNS server 10.0.0.53\n"
+                        "Lease 1000000 ticks, "),
               std::string::npos)
         << text;
     net.inspect(*r);
