@@ -1,12 +1,13 @@
 # Installing and packaging: the program in bin/; in share/ its desktop entry, icon, AppStream
-# metadata, manual page, licence and changelog; and a Debian package of the same tree built by
-# CPack (scripts/package).
+# metadata, example networks, manual page, licence and changelog; and a Debian package of the same
+# tree built by CPack (scripts/package).
 include(GNUInstallDirs)
 
 install(TARGETS netsandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/netsandbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/netsandbox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/invalid.netsandbox.netsandbox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${NETSANDBOX_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/netsandbox/examples)
 
 #-----------------------------------------------------------------------------
 # Documentation

@@ -22,6 +22,11 @@ void TP4::init_ports() {
     add_port();
 }
 
+void TP4::init_ports_with_ids(int pin_1, int pin_2) {
+    assert(ports.empty());
+    ports = {pin_1, pin_2};
+}
+
 void TP4::add_port() {
     std::shared_ptr<TP4> self = shared_from_this(); // throws when not shared-owned yet
     ports.push_back(World::add_port(std::weak_ptr<Cable>(self)));

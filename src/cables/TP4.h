@@ -29,6 +29,9 @@ public:
 
     // Registers the two ports. Call once, right after the cable is owned through a shared_ptr.
     void init_ports();
+    // Or, for a cable built aside whose ports the world enters with it (World::replace): its two
+    // ports under these ids, entered nowhere.
+    void init_ports_with_ids(int pin_1, int pin_2);
 
     void inspect() override; // the cable's scope (see scope.h)
     void draw_node() override;

@@ -9,6 +9,7 @@
 #include "cables/scope.h"
 
 #include "gui/implot.h"
+#include "world/port_inspector.h"
 #include "world/world.h"
 
 #include "imgui_internal.h"
@@ -33,9 +34,10 @@ void draw_pins(const Cables::TP4& cable) {
     for (int j = 0; j < Cables::TP4::port_count; ++j) {
         const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
         const Name_text port = World::port_name(from.pin);
-        if (!from.linked)
+        if (!from.linked) {
             ImGui::TextWrapped("Pin %d: not linked", j + 1);
-        else if (port[0] != '\0')
+            Port_inspector::replaced_line(cable.port_ids()[size_t(j)]);
+        } else if (port[0] != '\0')
             ImGui::TextWrapped("Pin %d: %s", j + 1, port.data());
         else
             ImGui::TextWrapped("Pin %d: a pin that sends no signal", j + 1);

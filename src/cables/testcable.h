@@ -22,6 +22,9 @@ public:
     // Read-only views, for views and tests.
     const std::vector<int>& port_ids() const { return ports; }
     int node_id() const { return id; }
+    // A port under `t_id`, entered nowhere: for a cable built aside, whose ports the world enters
+    // with it (World::replace).
+    void add_port_with_id(int t_id) { ports.push_back(t_id); }
 
 private:
     void add_port(); // needs the cable to be owned through a shared_ptr already

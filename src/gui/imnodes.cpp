@@ -380,8 +380,10 @@ void BeginNodeEditor() {
     ctx.CanvasRect = ImRect(ctx.Canvas->Pos, ctx.Canvas->Pos + size);
     if (!ctx.PanningSet) {
         // A new node stands at the origin: keep it clear of a top-left minimap of the default size.
-        ctx.Panning = ImFloor(size * 0.2f) + ImVec2(style.MiniMapMargin + style.InitialOriginGap,
-                                                    style.MiniMapMargin + style.InitialOriginGap);
+        ctx.Panning = ImFloor(size * 0.2f) +
+                      ImVec2(style.MiniMapMargin + style.InitialOriginGap,
+                             style.MiniMapMargin + style.InitialOriginGap) -
+                      ctx.FirstView;
         ctx.PanningSet = true;
     }
 
@@ -1018,6 +1020,26 @@ int GetNodeDepth(int node_id) {
     const ImNodesContext& ctx = Ctx();
     const int index = FindNode(ctx, node_id);
     return index >= 0 ? ctx.Nodes[index].Depth : -1;
+}
+
+void ForgetNodes(ImVec2 top_left) {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Editor) && "ForgetNodes: call it outside the editor");
+    if (ctx.Drag == ImNodesDrag_Node || ctx.Drag == ImNodesDrag_Link) {
+        if (ImGui::GetCurrentContext() && GImGui->ActiveId == ctx.DragItem) ImGui::ClearActiveID();
+        ctx.Drag = ImNodesDrag_None;
+        ctx.DragItem = 0;
+    }
+    ctx.Nodes.clear_destruct();
+    ctx.NodeIndexById.Clear();
+    ctx.DepthOrder.clear();
+    ctx.SelectedNode = -1;
+    ctx.DragNode = ctx.DragPin = ctx.DragPinNode = -1;
+    ctx.HoveredNode = ctx.OwnerNode = ctx.HoveredPin = -1;
+    ctx.FrameNodes.clear();
+    ctx.ExpectedNode = -1;
+    ctx.PanningSet = false;
+    ctx.FirstView = top_left;
 }
 
 } // namespace ImNodes

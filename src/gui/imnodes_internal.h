@@ -116,6 +116,7 @@ struct ImNodesContext {
     ImVector<int> DepthOrder;   // node indices, back to front
     ImVec2 Panning;
     bool PanningSet = false;
+    ImVec2 FirstView; // the grid point a fresh editor's panning puts where the origin would be
     int Frame = 0;
     int SelectedNode = -1;  // index in Nodes
     ImRect MiniMapRectPrev; // where the minimap took the mouse last frame (screen space)
@@ -192,4 +193,8 @@ void SetPanning(ImVec2 panning);
 ImRect GetNodeScreenRect(int node_id);
 // Index of a node in the depth order, 0 at the back; -1 when unknown.
 int GetNodeDepth(int node_id);
+// Forgets every node (places, depth order, selection; a node or link drag under way ends), as
+// though none had ever been drawn, and pans as a fresh editor does, with the grid point `top_left`
+// where a fresh editor has its origin. Outside BeginNodeEditor/EndNodeEditor.
+void ForgetNodes(ImVec2 top_left = ImVec2(0.0f, 0.0f));
 } // namespace ImNodes

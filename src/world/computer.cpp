@@ -78,7 +78,8 @@ void Computer::step() {
 
 Computer_ip& Computer::network() {
     if (!ip) {
-        ip = std::make_unique<Computer_ip>();
+        // Knuth's multiplicative hash of the node id: computers' sequence numbers start far apart.
+        ip = std::make_unique<Computer_ip>(Tcp::Seq(std::uint32_t(id) * 2654435761u));
         for (const auto& port : ports) port->attach(*ip);
     }
     return *ip;
@@ -104,8 +105,16 @@ std::vector<int> Computer::port_ids() const {
     return ids;
 }
 
+Port_inspector::Capture_section* Computer::capture_section(int port_id) {
+    Port* p = port(port_id);
+    return p ? &p->capture() : nullptr;
+}
+
 void Computer::add_port() {
-    const int m = World::add_port(std::weak_ptr<Computer>(shared_from_this()));
-    ports.push_back(std::make_unique<Port>(m));
+    add_port_with_id(World::add_port(std::weak_ptr<Computer>(shared_from_this())));
+}
+
+void Computer::add_port_with_id(int t_id) {
+    ports.push_back(std::make_unique<Port>(t_id));
     if (ip) ports.back()->attach(*ip);
 }

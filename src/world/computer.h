@@ -31,6 +31,7 @@ public:
     Unipolar::Transceiver& transceiver() { return link.line(); }
     const Unipolar::Transceiver& transceiver() const { return link.line(); }
     Datalink::Interface& interface() { return link; }
+    Port_inspector::Capture_section& capture() { return capture_view; }
     const Datalink::Station& station() const { return frames; }
 
     // Queues one frame of type text to `to`, with this port's address as its source. False, and
@@ -74,6 +75,9 @@ public:
     Port* port(int port_id);
     std::vector<int> port_ids() const; // in order of creation
     int node_id() const { return id; }
+    // A port under `t_id`, entered nowhere: for a computer built aside, whose ports the world
+    // enters with it (World::replace).
+    void add_port_with_id(int t_id);
     // The network layer, made by the first call (or the first inspection).
     Computer_ip& network();
     const Computer_ip* network_layer() const { return ip.get(); } // nullptr until made
@@ -85,6 +89,7 @@ public:
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
     const Network::Host* host_stack() const override { return ip ? &ip->host() : nullptr; }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     void add_port(); // needs the computer to be owned through a shared_ptr already

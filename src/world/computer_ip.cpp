@@ -7,6 +7,8 @@
 
 #include "world/computer_ip.h"
 
+#include "OSI/datalink/frame.h"
+#include "OSI/transport/connection_line.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
 
@@ -22,6 +24,7 @@ constexpr float address_field_width_em = 10.0f; // at most: less when the inspec
 constexpr float port_field_width_em = 4.0f;
 constexpr float ping_view_lines = 6.0f; // four replies and the summary, wrapped once
 constexpr float message_view_lines = 4.0f;
+constexpr float connection_view_lines = 5.0f;
 
 template<class... Args> Network::Message format(const char* f, Args... args) {
     Network::Message m{};
@@ -33,6 +36,15 @@ template<class... Args> Network::Message format(const char* f, Args... args) {
 //-----------------------------------------------------------------------------
 // [SECTION] Actions
 //-----------------------------------------------------------------------------
+
+Computer_ip::Computer_ip(Tcp::Seq isn_base) : tcp(*this, isn_base) {}
+
+std::optional<Tcp::Stack::Handle> Computer_ip::connect(Network::Address to, std::uint16_t port,
+                                                       std::uint64_t tick) {
+    const std::optional<Network::Address> from = stack.source_for(to);
+    if (!from) return std::nullopt;
+    return tcp.connect(*from, {to, port}, tick);
+}
 
 // Text of digits and dots was meant for an address; other text is a host name (RFC 3696 2: no
 // top-level label is all digits).
@@ -171,6 +183,16 @@ void Computer_ip::timers(std::uint64_t tick) {
     tracer.timers(stack, tick);
     dhcp_ports.timers(tick);
     lookups.timers(tick);
+    tcp.timers(tick);
+}
+
+bool Computer_ip::tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) {
+    return tcp.arrived(ip.source, ip.destination, s, tick);
+}
+
+bool Computer_ip::send(Network::Address from, Network::Address to, const Tcp::Segment& s,
+                       std::uint64_t tick) {
+    return stack.send_tcp(from, to, s, tick) != Network::Host::Sent::queue_full;
 }
 
 void Computer_ip::icmp_received(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m,
@@ -267,6 +289,12 @@ void Computer_ip::inspect() {
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
+    // Last, and only once TCP is in use: nothing above it moves, and a computer that never
+    // speaks TCP keeps the inspector it had.
+    if (tcp.used()) {
+        ImGui::Separator();
+        inspect_connections();
+    }
     ImGui::PopID();
 }
 
@@ -282,11 +310,11 @@ void Computer_ip::gateway_entered() {
 }
 
 void Computer_ip::inspect_gateway() {
-    if (shown_lease_changes != dhcp_ports.lease_changes()) { // a lease put its gateway in, or took it
-        shown_lease_changes = dhcp_ports.lease_changes();
+    if (const auto now = stack.gateway(); now != shown_gateway) {
         gateway_field.fill('\0');
-        if (const auto g = stack.gateway())
-            std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*g).data());
+        if (now)
+            std::snprintf(gateway_field.data(), gateway_field.size(), "%s", Network::to_text(*now).data());
+        shown_gateway = now;
     }
     Port_inspector::field_width(address_field_width_em, "Gateway", "Set");
     if (ImGui::InputText("Gateway", gateway_field.data(), gateway_field.size(),
@@ -522,5 +550,24 @@ void Computer_ip::inspect_messages() {
         ImGui::SetScrollHereY(1.0f);
         shown_messages = received.received();
     }
+    ImGui::EndChild();
+}
+
+// One line a connection, as ss shows them, in a view of fixed height.
+void Computer_ip::inspect_connections() {
+    ImGui::TextWrapped("TCP connections:");
+    ImGui::BeginChild("##connections",
+                      ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * connection_view_lines),
+                      ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
+    bool any = false;
+    for (const std::uint16_t port : tcp.listening_ports()) {
+        ImGui::TextUnformatted(Tcp::listening_line(port).data());
+        any = true;
+    }
+    tcp.for_each([&](Tcp::Stack::Handle, const Tcp::Connection& c) {
+        ImGui::TextUnformatted(Tcp::line_of(c).data());
+        any = true;
+    });
+    if (!any) ImGui::TextDisabled("none");
     ImGui::EndChild();
 }

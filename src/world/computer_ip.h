@@ -1,6 +1,7 @@
-// computer_ip.h: a computer's network layer: its host stack, ping, trace route and messages, DHCP,
-// its DNS resolver and server, and their part of "Inspect Node" ("Gateway", "DNS server", "Ping",
-// "Trace route", "Send message" and what arrived, the DNS server's records and the resolver's cache).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages and TCP,
+// DHCP, its DNS resolver and server, and their part of "Inspect Node" ("Gateway", "DNS server",
+// "Ping", "Trace route", "Send message" and what arrived, the connections, the DNS server's records
+// and the resolver's cache).
 //
 // Every destination field takes a name too: it is resolved first (through the DNS server typed,
 // or else the one DHCP gave), and the action starts on the answer.
@@ -16,14 +17,18 @@
 #include "OSI/network/inbox.h"
 #include "OSI/network/ping.h"
 #include "OSI/network/trace_route.h"
+#include "OSI/transport/tcp.h"
 #include "world/port_inspector.h"
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-class Computer_ip final : Network::Host_user, Network::Dns::Resolver_user {
+class Computer_ip final : Network::Host_user, Tcp::Datagram_out, Network::Dns::Resolver_user {
 public:
+    // `isn_base`: where this computer's initial sequence numbers start (Tcp::Stack).
+    explicit Computer_ip(Tcp::Seq isn_base = 0);
+
     static constexpr std::uint16_t first_ephemeral_port = 49152;
     static constexpr int default_message_port = 5000;
     static constexpr int text_field_bytes = 255;
@@ -37,13 +42,18 @@ public:
     const Network::Dhcp::Service& dhcp() const { return dhcp_ports; }
     Network::Dns::Server& dns_server() { return names; }
     const Network::Dns::Resolver& resolver() const { return lookups; }
-    // The stack's step, when it, the ping or the trace route has a timer running, or DHCP's or the
-    // resolver's is due: most ticks of most computers have nothing to do.
+    Tcp::Stack& transport() { return tcp; }
+    const Tcp::Stack& transport() const { return tcp; }
+    // The stack's step, when it, the ping, the trace route or a connection has a timer running, or
+    // DHCP's or the resolver's is due: most ticks of most computers have nothing to do.
     void step(std::uint64_t tick) {
-        if (pinger.running() || tracer.running() || tick >= dhcp_ports.due() || tick >= lookups.due() ||
-            stack.due(tick))
+        if (pinger.running() || tracer.running() || stack.due(tick) || tcp.due(tick) ||
+            tick >= dhcp_ports.due() || tick >= lookups.due())
             stack.step(tick);
     }
+    // A connection to `to` from the address the route leaves by; none without a route, or when
+    // the computer has as many connections as it may.
+    std::optional<Tcp::Stack::Handle> connect(Network::Address to, std::uint16_t port, std::uint64_t tick);
 
     // The DNS server this computer asks: the one typed, or else the one of its DHCP lease.
     std::optional<Network::Address> name_server() const {
@@ -91,6 +101,10 @@ private:
     void resolved(const Network::Dns::Result& r, std::uint64_t tick) override;
     void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Network::Ipv4::Decoded& d, std::uint64_t tick) override;
+    bool tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) override;
+    // Tcp::Datagram_out: false only when the line's queue is full (the connection tries again);
+    // a segment without a route, or without room to wait for ARP, is lost as on a line.
+    bool send(Network::Address from, Network::Address to, const Tcp::Segment& s, std::uint64_t tick) override;
 
     // A destination typed by the user, or why it cannot be one; a name to resolve first.
     struct Destination {
@@ -112,9 +126,11 @@ private:
     void inspect_name_server();
     void inspect_dns();
     void draw_lookup_line() const;
+    void inspect_connections();
     void gateway_entered();
 
     Network::Host stack{*this};
+    Tcp::Stack tcp;
     Network::Ping pinger;
     Network::Trace_route tracer;
     // The identifier of the last ping or trace route: one space, so that no answer to one settles
@@ -141,7 +157,9 @@ private:
     std::array<char, Network::Dns::max_text_bytes + 2> record_name{};
     std::array<char, 32> record_address{};
     Port_inspector::Refusal_line dns_status{}, record_status{};
-    std::uint64_t shown_lease_changes = 0; // the gateway field is written anew when a lease changes
+    // The gateway the field last showed: one set elsewhere (a network file opened, a DHCP lease)
+    // shows anew.
+    std::optional<Network::Address> shown_gateway;
     int message_port = default_message_port;
     std::array<char, text_field_bytes + 1> message_text{};
     Port_inspector::Refusal_line gateway_status{};

@@ -14,6 +14,7 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
 #include "OSI/network/host.h"
+#include "world/inspector_region.h"
 #include "world/node_name.h"
 #include "world/port_owner.h"
 #include "world/world.h"
@@ -32,7 +33,10 @@
 
 namespace {
 constexpr float received_view_lines = 4.0f;
+constexpr float capture_status_lines = 2.0f;
+constexpr int arp_rows = 4; // shown at once; more scroll
 constexpr ImVec4 error_colour = ImVec4(0.8f, 0.1f, 0.1f, 1.0f);
+constexpr ImVec4 notice_colour = ImVec4(0.7f, 0.4f, 0.0f, 1.0f);
 
 using Port_inspector::escape;
 using Port_inspector::escaped_size;
@@ -139,11 +143,17 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out) {
     *p = '\0';
 }
 
-bool text_and_button(const char* text, const char* button) {
+bool text_and_button(const char* text, const char* button, Button_place place) {
     const float needed = ImGui::CalcTextSize(text).x + button_width(button);
-    if (needed <= ImGui::GetContentRegionAvail().x) {
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (needed <= room) {
+        const float right = ImGui::GetCursorScreenPos().x + room;
         ImGui::TextUnformatted(text);
-        ImGui::SameLine();
+        const float width = button_width(button) - ImGui::GetStyle().ItemSpacing.x;
+        if (place == Button_place::right_edge)
+            ImGui::SameLine(0.0f, right - width - ImGui::GetItemRectMax().x);
+        else
+            ImGui::SameLine();
     } else {
         ImGui::TextWrapped("%s", text);
     }
@@ -180,6 +190,49 @@ Line_text where_it_leads(int port_id) {
 
 void destination(int port_id) {
     ImGui::TextWrapped("Port %d: %s", port_id, where_it_leads(port_id).data());
+    replaced_line(port_id);
+}
+
+namespace {
+// "A, port 2": an output pin by its owner's name; "TP4 9, pin 1": a cable's input pin.
+Name_text output_pin_name(int pin_id) {
+    Name_text name = World::port_name(pin_id);
+    if (name[0] == '\0') std::snprintf(name.data(), name.size(), "pin %d", pin_id);
+    return name;
+}
+
+Line_text input_pin_name(int pin_id) {
+    Line_text name;
+    const World::Destination pin = World::input_pin(pin_id);
+    if (pin.kind == World::Destination::Kind::tp4)
+        std::snprintf(name.data(), name.size(), "TP4 %d, pin %d", pin.node_id, pin.pin);
+    else if (pin.kind == World::Destination::Kind::test_cable)
+        std::snprintf(name.data(), name.size(), "test cable %d", pin.node_id);
+    else
+        std::snprintf(name.data(), name.size(), "pin %d", pin_id);
+    return name;
+}
+} // namespace
+
+Notice_text replaced_text(const World::Replaced_link& r) {
+    Notice_text text;
+    const Name_text from = output_pin_name(r.output_pin);
+    const Line_text into = input_pin_name(r.input_pin);
+    if (r.new_input == r.input_pin)
+        std::snprintf(text.data(), text.size(), "The link from %s into %s was replaced by one from %s",
+                      from.data(), into.data(), output_pin_name(r.new_output).data());
+    else
+        std::snprintf(text.data(), text.size(), "The link from %s into %s was replaced by one into %s",
+                      from.data(), into.data(), input_pin_name(r.new_input).data());
+    return text;
+}
+
+void replaced_line(int pin_id) {
+    const std::optional<World::Replaced_link> r = World::replaced_link(pin_id);
+    if (!r) return;
+    ImGui::PushStyleColor(ImGuiCol_Text, notice_colour);
+    ImGui::TextWrapped("%s", replaced_text(*r).data());
+    ImGui::PopStyleColor();
 }
 
 void address(const Datalink::Interface& port) {
@@ -201,6 +254,7 @@ void Bytes_section::draw(Datalink::Interface& port) {
     ImGui::SameLine();
     if (ImGui::Button("Send")) send(port);
     if (send_refused) error_line("The send queue is full: nothing was sent");
+    Inspector_region::begin_steady("##bytes counts");
     ImGui::TextWrapped("%zu bytes waiting to be sent", port.waiting());
 
     const Unipolar::Receiver& rx = port.line().receiver;
@@ -210,7 +264,9 @@ void Bytes_section::draw(Datalink::Interface& port) {
     std::array<char, 80> counts;
     std::snprintf(counts.data(), counts.size(), "Received %llu bytes, %llu framing errors",
                   (unsigned long long)rx.bytes_received(), (unsigned long long)rx.framing_errors());
-    if (text_and_button(counts.data(), "Copy")) ImGui::SetClipboardText(shown.data());
+    if (text_and_button(counts.data(), "Copy", Button_place::right_edge))
+        ImGui::SetClipboardText(shown.data());
+    Inspector_region::end_steady();
     ImGui::BeginChild("##received", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
@@ -260,12 +316,14 @@ void Frames_section::draw(Datalink::Interface& port, const Datalink::Station& st
         error_line("\"To\" is no address: write six hex octets, as 02:00:00:00:00:07");
     if (status == Status::refused) error_line("The send queue is full: nothing was sent");
 
+    Inspector_region::begin_steady("##frame counts");
     ImGui::TextWrapped("Frames: %llu accepted, %llu for another address, %llu bad",
                        (unsigned long long)station.accepted(), (unsigned long long)station.for_others(),
                        (unsigned long long)port.bad_frames());
     std::array<char, 48> kept;
     std::snprintf(kept.data(), kept.size(), "The last %zu accepted, newest last:", Datalink::Station::kept);
     if (text_and_button(kept.data(), "Copy##frames")) copy_frames(station);
+    Inspector_region::end_steady();
     ImGui::BeginChild("##frames", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * received_view_lines),
                       ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
@@ -318,8 +376,30 @@ void Frames_section::send(Datalink::Interface& port) {
 // [SECTION] Capture
 //-----------------------------------------------------------------------------
 
-Capture_section::Capture_section(int port_id) {
-    std::snprintf(file_field.data(), file_field.size(), "port-%d.pcapng", port_id);
+namespace {
+std::array<char, 32> first_file_name(int port_id) {
+    std::array<char, 32> name;
+    std::snprintf(name.data(), name.size(), "port-%d.pcapng", port_id);
+    return name;
+}
+} // namespace
+
+Capture_section::Capture_section(int port_id) : owner_port(port_id) {
+    const auto first = first_file_name(port_id);
+    std::copy(first.begin(), first.end(), file_field.begin());
+}
+
+bool Capture_section::default_file_name() const {
+    return std::strcmp(file_field.data(), first_file_name(owner_port).data()) == 0;
+}
+
+bool Capture_section::set_file_name(std::string_view name) {
+    if (name.empty() || name.size() > file_field_bytes || name.find('\0') != std::string_view::npos ||
+        running())
+        return false;
+    file_field.fill('\0');
+    std::copy(name.begin(), name.end(), file_field.begin());
+    return true;
 }
 
 bool Capture_section::running() const {
@@ -344,6 +424,18 @@ void Capture_section::draw(Datalink::Interface& port) {
             capture->stop();
     }
 
+    // The status comes and goes as the capture runs and stops: from the first start on, its room
+    // stays.
+    if (!capture) return;
+    Inspector_region::begin("##capture status", Inspector_region::lines_height(capture_status_lines, false),
+                            false);
+    ImGui::PushTextWrapPos(0.0f);
+    draw_status();
+    ImGui::PopTextWrapPos();
+    Inspector_region::end();
+}
+
+void Capture_section::draw_status() {
     if (running()) {
         const unsigned long long frames = capture->frames();
         ImGui::Text("Capturing to %s: %llu frame%s", started_with.data(), frames, frames == 1 ? "" : "s");
@@ -353,7 +445,6 @@ void Capture_section::draw(Datalink::Interface& port) {
     const Capture::Outcome& last = !refused || !capture ? refused : capture->failure();
     if (last) return;
     const char* name = started_with.data();
-    ImGui::PushTextWrapPos(0.0f);
     switch (last.kind) {
     case Capture::Outcome::Kind::in_use:
         ImGui::TextColored(error_colour, "%s is written by another capture: choose another name", name);
@@ -366,7 +457,6 @@ void Capture_section::draw(Datalink::Interface& port) {
                            std::strerror(last.error));
         break;
     }
-    ImGui::PopTextWrapPos();
 }
 
 void Capture_section::start(Datalink::Interface& port) {
@@ -380,14 +470,14 @@ void Capture_section::start(Datalink::Interface& port) {
 //-----------------------------------------------------------------------------
 
 bool Network_section::draw_address(Network::Host& host, Datalink::Interface& port, bool* obtain) {
-    const bool leased = obtain && *obtain;
-    if (leased) { // the lease's address, or none yet
-        const Network::Host::Port* state = host.port(port);
+    const Network::Host::Port* state = host.port(port);
+    if (const auto now = state ? state->address : std::nullopt; now != shown) {
         field.fill('\0');
-        if (state && state->address)
-            std::snprintf(field.data(), field.size(), "%s", Network::to_text(*state->address).data());
-        refusal = {};
+        if (now) std::snprintf(field.data(), field.size(), "%s", Network::to_text(*now).data());
+        shown = now;
     }
+    const bool leased = obtain && *obtain;
+    if (leased) refusal = {};
     ImGui::BeginDisabled(leased);
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
@@ -405,6 +495,7 @@ void Network_section::draw_counts(const Network::Host& host, const Datalink::Int
     const Network::Host::Port* state = host.port(port);
     if (!state) return; // never given an address: nothing to show
     const Network::Host::Counters& c = state->counters;
+    Inspector_region::begin_steady("##network counts");
     ImGui::TextWrapped("Datagrams: %llu in, %llu out, %llu bad, %llu fragments, %llu for other hosts",
                        (unsigned long long)c.datagrams_in, (unsigned long long)c.datagrams_out,
                        (unsigned long long)c.bad, (unsigned long long)c.fragments,
@@ -412,6 +503,7 @@ void Network_section::draw_counts(const Network::Host& host, const Datalink::Int
     ImGui::TextWrapped("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
                        (unsigned long long)c.dropped, (unsigned long long)c.unresolved,
                        state->waiting.waiting());
+    Inspector_region::end_steady();
 }
 
 void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::Interface& port) {
@@ -419,8 +511,13 @@ void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::
     if (!state) return;
     const std::uint64_t now = World::tick_count();
     ImGui::TextWrapped("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
-    if (state->arp.size(now) == 0) return;
-    if (ImGui::BeginTable("##arp", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+    // Entries come and go as the world ticks: the table keeps its height, empty or full. Columns
+    // as wide as their headers and contents, so that no header is cut short.
+    if (ImGui::BeginTable("##arp", 3,
+                          ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
+                              ImGuiTableFlags_SizingFixedFit,
+                          ImVec2(0.0f, Inspector_region::table_height(arp_rows)))) {
+        ImGui::TableSetupScrollFreeze(0, 1);
         ImGui::TableSetupColumn("Address");
         ImGui::TableSetupColumn("Hardware address");
         ImGui::TableSetupColumn("Ticks since written");

@@ -7,12 +7,15 @@
 
 #include "OSI/network/address.h"
 #include "capture/port_capture.h"
+#include "world/world.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 
 namespace Datalink {
 class Interface;
@@ -34,14 +37,24 @@ void escape(std::span<const std::uint8_t> bytes, std::span<char> out);
 // linked too, "TP4 5, pin 1, to switch 7, port 9"; "not linked", ...
 using Line_text = std::array<char, 128>;
 Line_text where_it_leads(int port_id);
-// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...
+// Where the port leads, as a line of its own: "Port 4: TP4 5, pin 1", "Port 4: not linked", ...;
+// below it, when a new link replaced the port's, which one (replaced_line).
 void destination(int port_id);
+
+// A link that a new one replaced, in words: "The link from A, port 2 into TP4 9, pin 1 was replaced
+// by one from B, port 7", or "... by one into TP4 9, pin 2" when the new link starts at the same port.
+using Notice_text = std::array<char, 2 * sizeof(Name_text) + 2 * sizeof(Line_text)>;
+Notice_text replaced_text(const World::Replaced_link& r);
+// That text as a line of its own, for a pin that a new link left unlinked; nothing for any other.
+void replaced_line(int pin_id);
 // The port's hardware address: "Address 02:00:00:00:00:04".
 void address(const Datalink::Interface& port);
 
 // A line of `text` with a small button after it, or below it when both do not fit the width; the
-// text wraps. True when the button was pressed.
-bool text_and_button(const char* text, const char* button);
+// text wraps. True when the button was pressed. Beside a text whose numbers change, the button
+// stands at the right edge, so that it stays put as they grow.
+enum class Button_place { after_text, right_edge };
+bool text_and_button(const char* text, const char* button, Button_place place = Button_place::after_text);
 // A line in the colour of refusals and errors, wrapped; a refusal says that nothing changed.
 void error_line(const char* text);
 using Refusal_line = std::array<char, sizeof(Network::Message) + 24>;
@@ -97,7 +110,8 @@ private:
 
 // Capture: a file-name field (port-N.pcapng at first, relative to the working directory) and a
 // "Capture" checkbox that writes the port's frames to that file while it is checked (see
-// capture/port_capture.h); then the file and how many frames it holds, or why it was not written.
+// capture/port_capture.h); then, in a room of its own that stays from the first start on, the file
+// and how many frames it holds, or why it was not written.
 // After the frames, for every kind of node.
 class Capture_section {
 public:
@@ -107,11 +121,20 @@ public:
 
     void draw(Datalink::Interface& port);
 
+    // The file-name field: what the next start writes to.
+    const char* file_name() const { return file_field.data(); }
+    bool default_file_name() const; // still port-N.pcapng, as it was made
+    // Refused (false, nothing changed) when `name` is empty, longer than the field holds, holds
+    // a zero byte, or while the capture runs.
+    bool set_file_name(std::string_view name);
+
 private:
     bool running() const;
     void start(Datalink::Interface& port);
+    void draw_status(); // what runs, or why nothing does
 
     std::array<char, file_field_bytes + 1> file_field{};
+    int owner_port;                                        // whose port-N.pcapng is the first name
     std::array<char, file_field_bytes + 1> started_with{}; // the name of the last start
     // Made by the first start and kept: the port points at it while it runs.
     std::unique_ptr<Capture::Port_capture> capture;
@@ -120,8 +143,9 @@ private:
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
 // (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
-// ARP cache. A computer's port has "Obtain automatically (DHCP)" under its address: while it is
-// checked, the field shows the lease's address and takes no typing.
+// ARP cache, in a table of fixed height that scrolls. A computer's port has "Obtain automatically
+// (DHCP)" under its address: while it is checked, the field shows the lease's address and takes no
+// typing.
 class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
@@ -137,5 +161,7 @@ private:
 
     std::array<char, 32> field{};
     Refusal_line refusal{}; // of the last "Set", empty when it was taken
+    // The address the field last showed: one set elsewhere (a network file opened) shows anew.
+    std::optional<Network::Port_address> shown;
 };
 } // namespace Port_inspector

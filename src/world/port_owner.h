@@ -16,6 +16,9 @@ namespace Network {
 class Host;
 }
 class Node_name;
+namespace Port_inspector {
+class Capture_section;
+}
 
 class Port_owner {
 public:
@@ -27,6 +30,9 @@ public:
     virtual const Node_name& node_name() const = 0;
     // The node's host stack, once it has one; nullptr for a node that speaks no IP (yet).
     virtual const Network::Host* host_stack() const { return nullptr; }
+    // The capture of port `port_id`, as its "Capture" box runs it; nullptr for an id that is not
+    // one of this node's ports.
+    virtual Port_inspector::Capture_section* capture_section(int port_id) = 0;
 
 protected:
     ~Port_owner() = default;

@@ -7,6 +7,7 @@
 #include "world/router.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -53,10 +54,19 @@ Datalink::Interface* Router::interface(int port_id) {
     return nullptr;
 }
 
+Port_inspector::Capture_section* Router::capture_section(int port_id) {
+    for (const auto& port : ports)
+        if (port->link.port_id() == port_id) return &port->capture_view;
+    return nullptr;
+}
+
 void Router::add_port() {
-    const int m = World::add_port(std::weak_ptr<Router>(shared_from_this()));
+    add_port_with_id(World::add_port(std::weak_ptr<Router>(shared_from_this())));
+}
+
+void Router::add_port_with_id(int t_id) {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
-    ports.push_back(std::make_unique<Router_port>(m, sink));
+    ports.push_back(std::make_unique<Router_port>(t_id, sink));
 }
 
 void Router::frame_received(Datalink::Interface& port, std::span<const std::uint8_t> frame,
@@ -89,6 +99,7 @@ void Router::inspect_port(Router_port& port) {
     port.dhcp_view.draw_server(forwarding.dhcp(), forwarding.host(), link);
     if (forwarding.host().port(link)) {
         const Network::Router::Counters c = forwarding.counters(link);
+        Inspector_region::begin_steady("##router counts");
         ImGui::TextWrapped("Datagrams: %llu in, %llu forwarded out; dropped: %llu bad, %llu no route, "
                            "%llu time exceeded, %llu unreachable, %llu queue full",
                            (unsigned long long)c.datagrams_in, (unsigned long long)c.forwarded,
@@ -96,6 +107,7 @@ void Router::inspect_port(Router_port& port) {
                            (unsigned long long)c.time_exceeded, (unsigned long long)c.unreachable,
                            (unsigned long long)c.queue_full);
         ImGui::TextWrapped("Frames of other types dropped: %llu", (unsigned long long)c.other_frames);
+        Inspector_region::end_steady();
     }
     Port_inspector::Network_section::draw_arp_cache(forwarding.host(), link);
     port.capture_view.draw(link);

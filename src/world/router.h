@@ -35,6 +35,9 @@ public:
     std::vector<int> port_ids() const; // in order of creation
     Network::Router& network() { return forwarding; }
     const Network::Router& network() const { return forwarding; }
+    // A port under `t_id`, entered nowhere: for a router built aside, whose ports the world
+    // enters with it (World::replace).
+    void add_port_with_id(int t_id);
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;
@@ -43,6 +46,7 @@ public:
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
     const Network::Host* host_stack() const override { return &forwarding.host(); }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     // A port and what its part of the inspector keeps.

@@ -1,6 +1,7 @@
 #include "world/switch.h"
 
 #include "gui/imnodes.h"
+#include "world/inspector_region.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -41,12 +42,21 @@ Datalink::Interface* Switch::interface(int port_id) {
     return nullptr;
 }
 
+Port_inspector::Capture_section* Switch::capture_section(int port_id) {
+    for (std::size_t i = 0; i < ports.size(); ++i)
+        if (ports[i]->port_id() == port_id) return &captures[i];
+    return nullptr;
+}
+
 void Switch::add_port() {
-    const int m = World::add_port(std::weak_ptr<Switch>(shared_from_this()));
+    add_port_with_id(World::add_port(std::weak_ptr<Switch>(shared_from_this())));
+}
+
+void Switch::add_port_with_id(int t_id) {
     Datalink::Frame_sink* sink = this; // a private base: converted here, where it is accessible
-    ports.push_back(std::make_unique<Datalink::Interface>(m, sink));
+    ports.push_back(std::make_unique<Datalink::Interface>(t_id, sink));
     egress.push_back({ports.back().get(), false});
-    captures.emplace_back(m);
+    captures.emplace_back(t_id);
 }
 
 //-----------------------------------------------------------------------------
@@ -79,9 +89,11 @@ void Switch::inspect() {
         ImGui::Separator();
         ImGui::PushID(port.port_id()); // every port has the same widgets
         Port_inspector::destination(port.port_id());
+        Inspector_region::begin_steady("##frame counts");
         ImGui::TextWrapped("Frames: %llu in, %llu out, %llu dropped (queue full), %llu bad",
                            (unsigned long long)port.frames_in(), (unsigned long long)port.frames_out(),
                            (unsigned long long)port.frames_dropped(), (unsigned long long)port.bad_frames());
+        Inspector_region::end_steady();
         captures[i].draw(port);
         ImGui::PopID();
     }
@@ -92,7 +104,8 @@ void Switch::inspect() {
     std::array<char, 64> size;
     std::snprintf(size.data(), size.size(), "Address table: %zu of %zu entries", addresses.size(now),
                   Datalink::Address_table::capacity);
-    if (Port_inspector::text_and_button(size.data(), "Forget all")) forget_all();
+    if (Port_inspector::text_and_button(size.data(), "Forget all", Port_inspector::Button_place::right_edge))
+        forget_all();
     // Columns as wide as their headers and contents, so that no header is cut short.
     if (ImGui::BeginTable("##addresses", 3,
                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {

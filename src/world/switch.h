@@ -32,6 +32,9 @@ public:
     std::vector<int> port_ids() const; // in order of creation
     const Datalink::Address_table& table() const { return switching.table(); }
     void forget_all() { switching.forget_all(); }
+    // A port under `t_id`, entered nowhere: for a switch built aside, whose ports the world
+    // enters with it (World::replace).
+    void add_port_with_id(int t_id);
 
     // Port_owner
     Datalink::Interface* interface(int port_id) override;
@@ -39,6 +42,7 @@ public:
     Datalink::Interface& port_at(std::size_t index) override { return *ports[index]; }
     const Node_name& node_name() const override { return name; }
     Node_name& node_name() { return name; }
+    Port_inspector::Capture_section* capture_section(int port_id) override;
 
 private:
     void add_port(); // needs the switch to be owned through a shared_ptr already

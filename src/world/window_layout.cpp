@@ -1,9 +1,11 @@
-// window_layout.cpp: first-use places of the world's windows and the repair of unusable ones.
+// window_layout.cpp: first-use places of the world's windows, their following of the main window,
+// and the repair of unusable ones.
 //
 // Index of this file:
 // [SECTION] First-use places
 // [SECTION] What a usable window is
 // [SECTION] Where a window stands
+// [SECTION] Following the main window
 // [SECTION] Placing
 
 #define IMGUI_DEFINE_MATH_OPERATORS
@@ -159,6 +161,111 @@ bool needs_repair(const char* title) {
 } // namespace
 
 //-----------------------------------------------------------------------------
+// [SECTION] Following the main window
+//-----------------------------------------------------------------------------
+// A window still at its first-use place and size follows the work area as it changes (the main
+// window maximised, restored or resized), in proportion; once the user moves or resizes it (or
+// docks it), it stays where it was put. What a window follows is kept in the window's own storage,
+// as ImGui keeps a tree node's state there: it lives and goes with the window and its context.
+
+namespace {
+struct Follow {
+    bool known = false;     // seen since it was created
+    bool following = false; // still at its first-use place and size
+    bool placed = false;    // placed in the last frame: its rect is taken as ImGui made it
+    ImRect area;            // the work area it was last placed for
+    ImRect rect;            // where it stood once placed, from the main viewport's corner
+};
+
+// Under consecutive keys: the flags, then the area's corners and the rect's.
+constexpr int flags_key = 0, first_float_key = 1, float_count = 8;
+
+ImGuiID key_of(const ImGuiWindow& window, int key) {
+    return ImHashStr("##first use", 0, window.ID) + ImGuiID(key);
+}
+
+Follow load(const ImGuiWindow& window) {
+    const ImGuiStorage& storage = window.StateStorage;
+    const int flags = storage.GetInt(key_of(window, flags_key));
+    float v[float_count];
+    for (int i = 0; i < float_count; ++i) v[i] = storage.GetFloat(key_of(window, first_float_key + i));
+    return {(flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, ImRect(v[0], v[1], v[2], v[3]),
+            ImRect(v[4], v[5], v[6], v[7])};
+}
+
+void save(ImGuiWindow& window, const Follow& f) {
+    ImGuiStorage& storage = window.StateStorage;
+    storage.SetInt(key_of(window, flags_key), (f.known ? 1 : 0) | (f.following ? 2 : 0) | (f.placed ? 4 : 0));
+    const float v[float_count] = {f.area.Min.x, f.area.Min.y, f.area.Max.x, f.area.Max.y,
+                                  f.rect.Min.x, f.rect.Min.y, f.rect.Max.x, f.rect.Max.y};
+    for (int i = 0; i < float_count; ++i) storage.SetFloat(key_of(window, first_float_key + i), v[i]);
+}
+
+bool same_rect(const ImRect& a, const ImRect& b, float tolerance) {
+    return ImAbs(a.Min.x - b.Min.x) <= tolerance && ImAbs(a.Min.y - b.Min.y) <= tolerance &&
+           ImAbs(a.Max.x - b.Max.x) <= tolerance && ImAbs(a.Max.y - b.Max.y) <= tolerance;
+}
+
+// As the window stands at first sight: made at its first-use place, or loaded from imgui.ini there.
+bool at_first_use_when_seen(const ImGuiWindow& window, const ImRect& first_use) {
+    if (!ImGui::FindWindowSettingsByID(window.ID)) return true; // made this run, at first use
+    // ImGui truncates the place and size it was given to whole pixels.
+    return same_rect(ImRect(window.Pos, window.Pos + window.SizeFull),
+                     ImRect(ImTrunc(first_use.Min), ImTrunc(first_use.Min) + ImTrunc(first_use.GetSize())),
+                     1.0f);
+}
+
+// Not while the user moves or resizes it, nor where ImGui places it by other rules.
+bool free_to_follow(const ImGuiWindow& window) {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    if (g.ActiveId != 0 && g.ActiveIdWindow && g.ActiveIdWindow->RootWindow == &window) return false;
+    if (g.MovingWindow && g.MovingWindow->RootWindow == &window) return false;
+#ifdef IMGUI_HAS_DOCK
+    if (window.DockIsActive) return false;
+#endif
+#ifdef IMGUI_HAS_VIEWPORT
+    if (window.Viewport && window.Viewport->ID != ImGui::GetMainViewport()->ID) return false;
+#endif
+    return true;
+}
+
+// Whether the window goes to its first-use place and size in this frame, to follow the work area
+// or because it was `repaired`. While the work area is too small to hold a usable window, ImGui
+// pushes windows about by rules of its own: a window that follows waits, its area forgotten, and
+// goes to its place once the work area is large enough again.
+bool follows(ImGuiWindow& window, const ImRect& first_use, bool repaired) {
+    Follow f = load(window);
+    // From the main viewport's corner: with multi-viewports, ImGui carries the windows along when
+    // the main window moves on the screen, as it does when maximised.
+    const ImVec2 origin = ImGui::GetMainViewport()->Pos;
+    const ImRect now(window.Pos - origin, window.Pos - origin + window.SizeFull), area = main_work_area();
+    const bool waited = f.area.GetWidth() <= 0.0f;
+    if (!f.known) {
+        f = {true, at_first_use_when_seen(window, first_use), false, ImRect(), now};
+    } else if (f.placed) {
+        f.rect = now; // ImGui may have kept it from going below its smallest size
+        f.placed = false;
+    } else if (f.following && !waited && !same_rect(now, f.rect, 0.0f)) {
+        f.following = false; // moved or resized
+    }
+    bool place = repaired;
+    if (repaired) {
+        f.following = true;
+    } else if (!can_hold_a_usable_window(area, usable_now())) {
+        f.area = ImRect();
+    } else {
+        place = f.following && !same_rect(f.area, area, 0.0f) && free_to_follow(window);
+    }
+    if (place) {
+        f.area = area;
+        f.placed = true;
+    }
+    save(window, f);
+    return place;
+}
+} // namespace
+
+//-----------------------------------------------------------------------------
 // [SECTION] Placing
 //-----------------------------------------------------------------------------
 
@@ -174,7 +281,10 @@ Window_layout::Rect Window_layout::first_use(Window window) {
 
 void Window_layout::place(Window window) {
     const Rect rect = first_use(window);
-    const ImGuiCond cond = needs_repair(title(window)) ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+    ImGuiCond cond = needs_repair(title(window)) ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+    if (ImGuiWindow* shown = ImGui::FindWindowByName(title(window)))
+        if (follows(*shown, ImRect(rect.pos, rect.pos + rect.size), cond == ImGuiCond_Always))
+            cond = ImGuiCond_Always;
 #ifdef IMGUI_HAS_VIEWPORT
     if (cond == ImGuiCond_Always) ImGui::SetNextWindowViewport(ImGui::GetMainViewport()->ID);
 #endif

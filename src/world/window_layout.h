@@ -1,5 +1,6 @@
-// window_layout.h: where the world's windows first open, and how they come back when the layout
-// in imgui.ini, or a main window shrunk to nothing, has left one of them unusable.
+// window_layout.h: where the world's windows first open, how those still there follow the main
+// window's size, and how they come back when the layout in imgui.ini, or a main window shrunk to
+// nothing, has left one of them unusable.
 // Main thread, inside a GUI frame.
 #pragma once
 
@@ -12,7 +13,9 @@ inline constexpr Window all_windows[] = {Window::add_nodes, Window::world_view, 
                                          Window::my_window};
 
 // Call right before every ImGui::Begin of `window`. A window that imgui.ini does not know opens at
-// its first-use place and size. Otherwise it keeps what the file or the user made of it (place,
+// its first-use place and size. While it stays there, it follows the main viewport's work area in
+// proportion as that changes (maximised, restored, resized); once the user moves or resizes it, it
+// stays where it was put. Otherwise it keeps what the file or the user made of it (place,
 // size, collapsed state, docking) unless that is unusable, and then goes back to its first-use
 // place and size:
 // - as loaded: smaller than its title bar plus a few lines, not mostly inside the main

@@ -6,6 +6,7 @@
 // [SECTION] Entering nodes, ports and links
 // [SECTION] Inspection
 // [SECTION] Ticks
+// [SECTION] Replacing the world
 // [SECTION] Signals
 // [SECTION] Names
 // [SECTION] Windows
@@ -20,9 +21,12 @@
 #include "cables/cables.h"
 #include "cables/testcable.h"
 #include "gui/imnodes.h"
+#include "gui/imnodes_internal.h"
 #include "world/cable.h"
 #include "world/computer.h"
+#include "world/inspector_region.h"
 #include "world/node.h"
+#include "world/port_inspector.h"
 #include "world/port_owner.h"
 #include "world/port_view.h"
 #include "world/router.h"
@@ -37,6 +41,7 @@
 #include <iostream>
 #include <map>
 #include <memory_resource>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -53,15 +58,20 @@ namespace Lookup_table {
 using Entry = std::variant<std::shared_ptr<Node>, std::weak_ptr<Node>>;
 
 // std::map keeps its iterators valid on insertion, which the node walk relies on. Keys only grow
-// and entries are never removed, so the map's nodes come from a monotonic arena: they lie in
-// memory in key order, and a walk over thousands of them reads it in sequence instead of chasing
-// pointers across the heap.
+// and entries are never removed but all at once, when the whole world is replaced (which enters
+// the new one in key order), so the map's nodes come from a monotonic arena: they lie in memory in
+// key order, and a walk over thousands of them reads it in sequence instead of chasing pointers
+// across the heap.
 std::pmr::monotonic_buffer_resource nodes_arena;
 std::pmr::map<int, Entry> nodes_table{&nodes_arena};
 std::map<int, int> links; // output pin -> input pin
 // The link table read the other way, input pin -> output pin. add_link keeps at most one link per
 // input pin, so this holds exactly the links of `links`.
 std::unordered_map<int, int> links_into;
+// Pin left unlinked -> the link it lost and what replaced it; removed when the pin is linked again.
+std::unordered_map<int, World::Replaced_link> replaced_links;
+// What the last add_link replaced, at most a link at each of its two pins.
+std::vector<World::Replaced_link> last_replaced;
 std::weak_ptr<Node> inspected_node;
 float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
@@ -70,14 +80,27 @@ bool fast_forward = false;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
+// The links that the last link made in the editor replaced, shown in it until `until` (GUI time).
+struct Link_notice {
+    std::vector<World::Replaced_link> replaced;
+    double until = 0.0;
+};
+Link_notice link_notice;
+
 // Node-editor id -> lookup key, learnt as nodes are drawn: a cable's node id is not its key.
 std::vector<int> node_keys;
 // The cable owning each link's input pin, in the order of `links`, found again when links change.
-// Nodes are never removed, so the pointers hold.
+// Nodes are removed only with the whole world, which clears this too, so the pointers hold.
 std::vector<const Cable*> link_cables;
 std::uint64_t link_cables_version = ~std::uint64_t(0);
 
+// The places nodes were entered with (World::replace), node id -> place, handed to the node
+// editor before it next draws; they answer node_place for nodes the editor has not seen.
+std::unordered_map<int, World::Place> places;
+bool places_pending = false; // the editor has yet to forget the old world's nodes and take `places`
+
 void step_nodes();
+void take_places();
 void draw_nodes();
 void draw_links();
 } // namespace Lookup_table
@@ -135,12 +158,17 @@ int World::add_port(std::weak_ptr<Router> n) {
 void World::add_link(int computer_port, int cable_port) {
     auto& links = Lookup_table::links;
     auto& links_into = Lookup_table::links_into;
+    auto& replaced = Lookup_table::last_replaced;
+    replaced.clear();
     // First drop the link into cable_port, so that re-adding a link removes and adds it again.
     if (const auto into = links_into.find(cable_port); into != links_into.end()) {
+        if (into->second != computer_port)
+            replaced.push_back({into->second, cable_port, computer_port, cable_port});
         links.erase(into->second);
         links_into.erase(into);
     }
     if (const auto from = links.find(computer_port); from != links.end()) {
+        replaced.push_back({computer_port, from->second, computer_port, cable_port});
         links_into.erase(from->second);
         from->second = cable_port;
     } else {
@@ -148,6 +176,17 @@ void World::add_link(int computer_port, int cable_port) {
     }
     links_into.emplace(cable_port, computer_port);
     ++Lookup_table::links_version;
+
+    auto& unlinked = Lookup_table::replaced_links;
+    unlinked.erase(computer_port);
+    unlinked.erase(cable_port);
+    for (const Replaced_link& r : replaced) unlinked.insert_or_assign(r.left_unlinked(), r);
+}
+
+std::optional<World::Replaced_link> World::replaced_link(int pin_id) {
+    const auto it = Lookup_table::replaced_links.find(pin_id);
+    if (it == Lookup_table::replaced_links.end()) return std::nullopt;
+    return it->second;
 }
 
 //-----------------------------------------------------------------------------
@@ -166,8 +205,9 @@ void World::set_inspect_node(int id) {
 
 namespace Lookup_table {
 // The node entries in key order, as plain pointers: a tick walks this instead of the map, whose
-// nodes lie apart and whose entries would each be tested and copied. Nothing is ever removed, so
-// the pointers hold; the list is made again when the table has grown.
+// nodes lie apart and whose entries would each be tested and copied. Nothing is removed but with
+// the whole world, which clears the list, so the pointers hold; the list is made again when the
+// table has grown.
 struct Node_list {
     std::vector<std::pair<int, Node*>> nodes;
     std::size_t table_size = 0; // the size of the table the list was made from
@@ -240,6 +280,88 @@ bool World::take_step_request() {
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Replacing the world
+//-----------------------------------------------------------------------------
+
+namespace {
+// Releases every node, port and link; the table is emptied before the nodes go, so that nothing
+// a node does on its way out finds half a world.
+void release_world() {
+    namespace T = Lookup_table;
+    T::inspected_node.reset();
+    T::link_cables.clear();
+    T::link_cables_version = ~std::uint64_t(0);
+    T::node_list = {};
+    T::node_keys.clear();
+    T::links.clear();
+    T::links_into.clear();
+    T::replaced_links.clear();
+    T::last_replaced.clear();
+    T::link_notice = {};
+    {
+        std::pmr::map<int, T::Entry> old(std::move(T::nodes_table), &T::nodes_arena);
+        T::nodes_table.clear();
+    } // every node released here: running captures close their files
+    T::nodes_arena.release();
+    T::ticks = 0;
+    T::step_requests = 0;
+    ++T::links_version;
+    T::places.clear();
+    T::places_pending = true;
+}
+} // namespace
+
+void World::replace(Replacement r) {
+    namespace T = Lookup_table;
+    release_world();
+    // Entered in key order, so that the arena holds the entries in the order the walks read them.
+    std::vector<std::pair<int, T::Entry>> entries;
+    for (Placed_node& n : r.nodes) {
+        assert(n.key > 0 && n.key <= r.last_id && n.node);
+        const std::weak_ptr<Node> owner = n.node;
+        entries.emplace_back(n.key, std::move(n.node));
+        for (const int port : n.ports) {
+            assert(port > 0 && port <= r.last_id);
+            entries.emplace_back(port, owner);
+        }
+        T::places[n.node_id] = Place{n.x, n.y};
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [key, entry] : entries) {
+        assert((T::nodes_table.empty() || T::nodes_table.rbegin()->first < key) &&
+               "Two entries under one key");
+        T::nodes_table.emplace_hint(T::nodes_table.end(), key, std::move(entry));
+    }
+    for (const auto& [output_pin, input_pin] : r.links) add_link(output_pin, input_pin);
+    T::last_replaced.clear(); // a file's links replace none
+    ++T::links_version;
+    id = r.last_id;
+    // One write for all: a large network has hundreds of thousands of ids.
+    std::string lines;
+    for (const auto& entry : T::nodes_table) lines += "id: " + std::to_string(entry.first) + '\n';
+    std::cout << lines << std::flush;
+}
+
+World::Place World::node_place(int node_id) {
+    if (!Lookup_table::places_pending && ImNodes::GetCurrentContext() &&
+        ImNodes::GetNodeDepth(node_id) >= 0) {
+        const ImVec2 at = ImNodes::GetNodeGridSpacePos(node_id);
+        return {at.x, at.y};
+    }
+    const auto it = Lookup_table::places.find(node_id);
+    return it == Lookup_table::places.end() ? Place{} : it->second;
+}
+
+void World::for_each_node(const std::function<void(int key, Node& node)>& f) {
+    for (const auto& [key, entry] : Lookup_table::nodes_table)
+        if (const auto* node = std::get_if<std::shared_ptr<Node>>(&entry)) f(key, **node);
+}
+
+void World::for_each_link(const std::function<void(int output_pin, int input_pin)>& f) {
+    for (const auto& [output_pin, input_pin] : Lookup_table::links) f(output_pin, input_pin);
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Signals
 //-----------------------------------------------------------------------------
 
@@ -271,11 +393,14 @@ std::uint64_t World::links_version() {
 World::Destination World::destination_of(int computer_port) {
     const auto link = Lookup_table::links.find(computer_port);
     if (link == Lookup_table::links.end()) return {};
-    const int input_pin = link->second;
-    const auto owner = owner_of_port(input_pin);
+    return World::input_pin(link->second);
+}
+
+World::Destination World::input_pin(int cable_port) {
+    const auto owner = owner_of_port(cable_port);
     if (const auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(owner)) {
         const auto& pins = tp4->port_ids();
-        const int pin = int(std::find(pins.begin(), pins.end(), input_pin) - pins.begin()) + 1;
+        const int pin = int(std::find(pins.begin(), pins.end(), cable_port) - pins.begin()) + 1;
         const int far_pin = pins[pin == 1 ? 1 : 0];
         return {Destination::Kind::tp4, tp4->node_id(), pin, source_of(far_pin).pin};
     }
@@ -313,6 +438,20 @@ void World::for_each_port(const std::function<void(const Port_owner&, const Data
 //-----------------------------------------------------------------------------
 // [SECTION] Windows
 //-----------------------------------------------------------------------------
+
+// Before the editor begins: the editor forgets the old world's nodes, one of which may have a new
+// node's id, takes the new world's places and shows them from their top left corner.
+void Lookup_table::take_places() {
+    if (!places_pending) return;
+    ImVec2 top_left(0.0f, 0.0f);
+    for (auto it = places.begin(); it != places.end(); ++it) {
+        const ImVec2 at(it->second.x, it->second.y);
+        top_left = it == places.begin() ? at : ImMin(top_left, at);
+    }
+    ImNodes::ForgetNodes(top_left);
+    for (const auto& [node_id, at] : places) ImNodes::SetNodeGridSpacePos(node_id, ImVec2(at.x, at.y));
+    places_pending = false;
+}
 
 void Lookup_table::draw_nodes() {
     for_each_node([](int key, Node& node) {
@@ -398,20 +537,57 @@ void show_hovered_node() {
 }
 } // namespace
 
+namespace {
+constexpr double link_notice_seconds = 6.0;
+constexpr float link_notice_width = 0.6f; // of the editor's, at most
+
+// Over the editor's lower left corner, letting the mouse through to the editor.
+void draw_link_notice(const ImVec2& editor_min, const ImVec2& editor_size) {
+    const Lookup_table::Link_notice& notice = Lookup_table::link_notice;
+    if (notice.replaced.empty() || ImGui::GetTime() >= notice.until) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::vector<Port_inspector::Notice_text> lines;
+    for (const World::Replaced_link& r : notice.replaced) lines.push_back(Port_inspector::replaced_text(r));
+    const float wrap = editor_size.x * link_notice_width - 2 * style.WindowPadding.x;
+    ImVec2 size(0.0f, 2 * style.WindowPadding.y - style.ItemSpacing.y);
+    for (const auto& line : lines) {
+        const ImVec2 text = ImGui::CalcTextSize(line.data(), nullptr, false, wrap);
+        size.x = std::max(size.x, text.x + 2 * style.WindowPadding.x);
+        size.y += text.y + style.ItemSpacing.y;
+    }
+    ImGui::SetCursorScreenPos(ImVec2(editor_min.x + style.WindowPadding.x,
+                                     editor_min.y + editor_size.y - size.y - style.WindowPadding.y));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, style.Colors[ImGuiCol_PopupBg]);
+    ImGui::BeginChild("##link notice", size, ImGuiChildFlags_Borders,
+                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
+    ImGui::PushTextWrapPos(0.0f);
+    for (const auto& line : lines) ImGui::TextUnformatted(line.data());
+    ImGui::PopTextWrapPos();
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+}
+} // namespace
+
 void draw_nodes() {
     Window_layout::place(Window_layout::Window::world_view);
     ImGui::Begin("World View", nullptr, ImGuiWindowFlags_None);
+    Lookup_table::take_places();
+    const ImVec2 editor_min = ImGui::GetCursorScreenPos(), editor_size = ImGui::GetContentRegionAvail();
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
     ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft, nullptr, nullptr);
     Lookup_table::draw_links();
     ImNodes::EndNodeEditor();
+    draw_link_notice(editor_min, editor_size);
     ImGui::End();
 
     // A placeholder pin is no port: a link dropped on one is none, and leaves the dragged pin's link be.
     int start_attr = 0, end_attr = 0;
-    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0)
+    if (ImNodes::IsLinkCreated(&start_attr, &end_attr, nullptr) && start_attr != 0 && end_attr != 0) {
         World::add_link(start_attr, end_attr);
+        // A link dropped on a pin that was linked says which link it replaced; any other ends the notice.
+        Lookup_table::link_notice = {Lookup_table::last_replaced, ImGui::GetTime() + link_notice_seconds};
+    }
     show_hovered_node();
 }
 
@@ -436,6 +612,7 @@ void pick_inspected_node() {
 } // namespace
 
 void World::draw_gui() {
+    Inspector_region::pass_on_wheel();
     draw_add_nodes();
     draw_nodes();
     draw_inspect_node();

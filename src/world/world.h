@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class Node;
 class Cable;
@@ -38,6 +41,16 @@ int add_port(std::weak_ptr<Router> n);
 // Any identifiers are taken as they are; the editor itself takes no link to a placeholder pin (0).
 void add_link(int computer_port, int cable_port);
 
+// A link that add_link replaced, and the pin it left unlinked: the old link's output pin when the
+// new link ends at the same input pin, its input pin when the new link starts at the same output
+// pin. Kept for that pin until it is linked again.
+struct Replaced_link {
+    int output_pin = 0, input_pin = 0; // the link that went away
+    int new_output = 0, new_input = 0; // the link that replaced it
+    int left_unlinked() const { return new_input == input_pin ? output_pin : input_pin; }
+};
+std::optional<Replaced_link> replaced_link(int pin_id);
+
 // The node under key `id` becomes the inspected node. Asserts that the key exists; a port key
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
@@ -57,6 +70,8 @@ struct Destination {
     int far_port = 0; // on a TP4: the output pin linked into its other pin; 0 when none is
 };
 Destination destination_of(int computer_port);
+// The input pin `cable_port` itself, as destination_of names it; Kind::other when it is no pin of a cable.
+Destination input_pin(int cable_port);
 
 // What is linked into input pin `cable_port`: an output pin.
 struct Source {
@@ -70,6 +85,40 @@ Source source_of(int cable_port);
 Name_text port_name(int port_id);
 // Calls f for every port of every node that has a name (computers, switches, routers), ascending by port id.
 void for_each_port(const std::function<void(const Port_owner& owner, const Datalink::Interface& port)>& f);
+
+// Every node, ascending by key; and every link, ascending by output pin. f must not enter
+// anything into the world.
+void for_each_node(const std::function<void(int key, Node& node)>& f);
+void for_each_link(const std::function<void(int output_pin, int input_pin)>& f);
+
+// Replacing the whole world at once: New, and a network file opened.
+struct Placed_node {
+    int key = 0;                // its lookup key (a node made from a file: its node id)
+    int node_id = 0;            // the id it draws itself with in the node editor
+    std::shared_ptr<Node> node; // built aside: its ports not entered anywhere yet
+    std::vector<int> ports;     // its ports' ids, each entered as a port entry of `node`
+    float x = 0.0f, y = 0.0f;   // its place in the node editor, grid space
+};
+struct Replacement {
+    std::vector<Placed_node> nodes;
+    std::vector<std::pair<int, int>> links; // output pin, input pin
+    int last_id = 0;                        // the id counter goes on after it
+};
+// Releases the whole world (every node, port, link and capture: captures close their files,
+// the inspected node, the tick count, pending "Step" presses, the links it told were replaced)
+// and enters `r` instead: each node under its key, each port under its id, the links, the places
+// in the editor. Then prints "id: N" for every key and port id of `r`, ascending, and issues ids
+// after r.last_id. The simulation speed and "Fast forward" stay. Keys and port ids must be
+// distinct, from 1 to r.last_id (asserted); replace({}) gives the world as at start. Not while
+// the world draws or steps.
+void replace(Replacement r);
+
+// Where node `node_id` stands in the node editor, grid space: where the editor has it, or, for
+// a node it has not drawn yet, the place the node was entered with (the origin by default).
+struct Place {
+    float x = 0.0f, y = 0.0f;
+};
+Place node_place(int node_id);
 
 // The tick entry: steps every node once, in ascending key order.
 void step();

@@ -21,7 +21,11 @@ share/doc/netsandbox/changelog.gz
 share/doc/netsandbox/copyright
 share/icons/hicolor/scalable/apps/netsandbox.svg
 share/man/man1/netsandbox.1.gz
-share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml"
+share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml
+share/netsandbox/examples/1-two-computers-on-a-cable.netsandbox
+share/netsandbox/examples/2-a-switched-lan.netsandbox
+share/netsandbox/examples/3-two-networks-and-a-router.netsandbox
+share/netsandbox/examples/4-three-networks-two-routers.netsandbox"
 
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
 

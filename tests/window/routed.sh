@@ -75,14 +75,15 @@ wait_lines() {
 }
 
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
-# its port's "IPv4 address", then "Gateway", which must lie in the port's subnet: set second, below
-# the port's "Obtain automatically (DHCP)", "DHCP server" section, counts and ARP cache, which
-# come in between once the port has an address. At its bottom: the ping's field, "Ping", "Trace
-# route" and the lines' "Copy", which the heading "Trace route, the last lines:" puts further right.
-# The router's inspector fits: the second port's field first, as the first's counts would push it
-# down.
+# its port's "IPv4 address", then, two notches further, "Gateway", which must lie in the port's
+# subnet: set second, below the port's "Obtain automatically (DHCP)", "DHCP server on port N",
+# counts and ARP cache, which come in between once the port has an address. At its bottom: the
+# ping's field, "Ping", "Trace route" and the lines' "Copy", which the heading "Trace route, the
+# last lines:" puts further right. The router's inspector fits: the second port's field first, as
+# the first's counts would push it down.
 ipv4_field="80 447"
-gateway_field="80 597"
+ipv4_field_further="80 317" # two notches further down
+gateway_field="80 562"
 router_second_field="80 464"
 router_first_field="80 380"
 ping_field="180 303"
@@ -95,9 +96,10 @@ fast_forward_box="73 215"
 inspect 0
 scroll_inspector 4
 type_into 10.0.1.2/24 $ipv4_field
+scroll_inspector 2
 type_into 10.0.1.1 $gateway_field
 inspect $b_down
-type_into 10.0.2.2/24 $ipv4_field
+type_into 10.0.2.2/24 $ipv4_field_further
 type_into 10.0.2.1 $gateway_field
 inspect $router_down
 type_into 10.0.2.1/24 $router_second_field

@@ -30,7 +30,7 @@ drag $output_pin_x $output_pin_y $((tp4_left + tp4_width)) $rj45_second_y       
 # The inspected computer's port: its text field, its "Send" and "Copy" buttons.
 text_field="180 386"
 send_button="367 386"
-copy_button="283 424"
+copy_button="367 424" # at the right edge, below "Send"
 inspect_a() { click 671 $((output_pin_y + down - 40)); }
 inspect_b() { click 671 $((output_pin_y - 40)); }
 

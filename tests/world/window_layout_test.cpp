@@ -379,3 +379,77 @@ TEST_F(WhileRunning, WindowDraggedAboveTheTopComesBackWhenDropped) {
     gui.frames(2);
     expect_at_first_use(Window::inspect_node);
 }
+
+//-----------------------------------------------------------------------------
+// Following the main window
+//-----------------------------------------------------------------------------
+
+namespace {
+constexpr ImVec2 maximised(1920, 1080);
+}
+
+// Maximised and back: the windows still at their first-use places follow in proportion; one the
+// user moved and one the user resized stay as the user left them.
+TEST_F(WhileRunning, WindowsAtFirstUseFollowTheMainWindowThoseMovedOrResizedStay) {
+    add_test_cable_with_port(gui);
+    ImGui::GetIO().DisplaySize = maximised;
+    gui.frames(2);
+    for (const Window window : Window_layout::all_windows) expect_at_first_use(window);
+
+    const ImVec2 from = title_bar_of(Window::add_nodes);
+    gui.drag(from, from + ImVec2(60, 40));
+    const ImGuiWindow& inspector = *window_of(Window::inspect_node);
+    const ImVec2 corner = inspector.Pos + inspector.SizeFull - ImVec2(3, 3); // its resize grip
+    gui.drag(corner, corner + ImVec2(80, 50));
+    gui.frame();
+    const ImRect moved = rect_of(*window_of(Window::add_nodes)), resized = rect_of(inspector);
+    ASSERT_EQ(moved.Min, ImTrunc(first_use_rect(Window::add_nodes).Min + ImVec2(60, 40)));
+    ASSERT_EQ(resized.GetSize(), ImTrunc(first_use_rect(Window::inspect_node).GetSize()) + ImVec2(80, 50));
+
+    for (const ImVec2 display : {ImVec2(1280, 720), ImVec2(1366, 768)}) {
+        SCOPED_TRACE("main window " + std::to_string(int(display.x)));
+        ImGui::GetIO().DisplaySize = display;
+        gui.frames(2);
+        expect_at_first_use(Window::world_view);
+        expect_at_first_use(Window::my_window);
+        EXPECT_EQ(rect_of(*window_of(Window::add_nodes)).Min, moved.Min);
+        EXPECT_EQ(rect_of(*window_of(Window::add_nodes)).GetSize(), moved.GetSize());
+        EXPECT_EQ(rect_of(inspector).Min, resized.Min);
+        EXPECT_EQ(rect_of(inspector).GetSize(), resized.GetSize());
+    }
+}
+
+// A layout file as a run that moved nothing leaves it follows as well; a window the user had
+// moved in that run stays where it was.
+TEST(FollowingSaved, WindowsSavedAtFirstUseFollowThoseMovedStay) {
+    std::string ini;
+    ImVec2 moved;
+    {
+        Harness::Gui first_run([] { World::draw_gui(); });
+        first_run.frames(2);
+        const ImGuiWindow& world_view = *window_of(Window::world_view);
+        const ImVec2 from(world_view.Pos.x + 40.0f, world_view.Pos.y + world_view.TitleBarHeight * 0.5f);
+        first_run.drag(from, from + ImVec2(-30, 20));
+        first_run.frame();
+        moved = world_view.Pos;
+        ini = ImGui::SaveIniSettingsToMemory();
+    }
+    Harness::Gui gui([] { World::draw_gui(); });
+    ImGui::LoadIniSettingsFromMemory(ini.c_str(), ini.size());
+    gui.frames(2);
+    ImGui::GetIO().DisplaySize = maximised;
+    gui.frames(2);
+    expect_at_first_use(Window::add_nodes);
+    expect_at_first_use(Window::inspect_node);
+    EXPECT_EQ(window_of(Window::world_view)->Pos, moved);
+}
+
+// Below the smallest usable main window the windows wait, and follow again once it is back.
+TEST_F(WhileRunning, WindowsAtFirstUseWaitOutATinyMainWindow) {
+    ImGui::GetIO().DisplaySize = ImVec2(60, 40);
+    gui.frames(3);
+    ImGui::GetIO().DisplaySize = maximised;
+    gui.frames(2);
+    for (const Window window : {Window::add_nodes, Window::world_view, Window::inspect_node})
+        expect_at_first_use(window);
+}

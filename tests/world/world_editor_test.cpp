@@ -241,3 +241,63 @@ TEST_F(WorldEditor, ALinkIsLiveForThirtyTicksAfterAHighLevel) {
     const ImRect accent = canvas_drawn_in(style.Colors[ImNodesCol_LinkLive]);
     EXPECT_TRUE(accent.Contains(busy_from - ImVec2(-2, 0))) << "port 2's link is live";
 }
+
+// A link dropped on a pin that is already linked replaces that pin's link: the editor says which
+// for a few seconds, and the inspector of the node left unlinked says so until it is linked again.
+TEST_F(WorldEditor, ALinkThatReplacesAnotherSaysWhichInTheEditorAndInTheInspector) {
+    gui.click("Add Computer"); // 7, port 8
+    gui.frame();
+    gui.click(gui.find_all("Add port", "World View").back()->rect.GetCenter());
+    const ImRect b = ImNodes::GetNodeScreenRect(7);
+    gui.drag(b.Min + ImVec2(20, 6), b.Min + ImVec2(20, 256)); // and inspected
+    gui.drag(pin(2, true), pin(4, false));
+    const auto has = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    const std::string into_same_pin =
+        "The link from computer 1, port 2 into TP4 3, pin 1 was replaced by one from computer 7, port 8";
+    const std::string from_same_port =
+        "The link from computer 7, port 8 into TP4 3, pin 1 was replaced by one into TP4 3, pin 2";
+    EXPECT_FALSE(has(gui.frame_text(), "was replaced")) << "the first link replaced none";
+
+    gui.drag(pin(8, true), pin(4, false));
+    ASSERT_EQ(World::Internal::links(), (std::map<int, int>{{8, 4}}));
+    World::set_inspect_node(7);
+    gui.frame();
+    std::string text = gui.frame_text();
+    EXPECT_TRUE(has(text, into_same_pin)) << "the editor's notice: " << text;
+    const ImGuiWindow* notice = nullptr;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::string_view(w->Name).find("##link notice") != std::string_view::npos)
+            notice = w;
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(ImNodes::GetCurrentContext()->CanvasRect.Contains(notice->Rect())) << "over the editor";
+    gui.mouse_move(notice->Rect().GetCenter());
+    gui.frame();
+    ASSERT_TRUE(GImGui->HoveredWindow);
+    EXPECT_STREQ(GImGui->HoveredWindow->RootWindow->Name, "World View");
+    EXPECT_NE(GImGui->HoveredWindow, notice) << "it lets the mouse through to the editor";
+    World::set_inspect_node(1);
+    text = gui.frame_text();
+    EXPECT_TRUE(has(text, "Port 2: not linked\n" + into_same_pin)) << "under the port's line: " << text;
+
+    World::set_inspect_node(7);
+    gui.frames(6 * 60); // six seconds of frames
+    EXPECT_FALSE(has(gui.frame_text(), "was replaced")) << "the notice is gone";
+    World::set_inspect_node(1);
+    EXPECT_TRUE(has(gui.frame_text(), into_same_pin)) << "the inspector still says it";
+
+    gui.drag(pin(8, true), pin(5, false)); // port 8 leaves pin 1 for pin 2
+    ASSERT_EQ(World::Internal::links(), (std::map<int, int>{{8, 5}}));
+    World::set_inspect_node(6);
+    gui.frame();
+    text = gui.frame_text();
+    EXPECT_TRUE(has(text, "Pin 1: not linked\n" + from_same_port)) << "the TP4's scope: " << text;
+
+    gui.drag(pin(2, true), pin(4, false)); // both left unlinked, linked again: replaces nothing
+    World::set_inspect_node(1);
+    gui.frame();
+    EXPECT_FALSE(has(gui.frame_text(), "was replaced"));
+    World::set_inspect_node(6);
+    EXPECT_FALSE(has(gui.frame_text(), "was replaced"));
+}

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -94,6 +95,7 @@ struct LinkCase {
     std::map<int, int> before;
     int computer_port, cable_port;
     std::map<int, int> after;
+    std::map<int, int> left_unlinked; // pin -> the other end of the link it lost
 };
 
 class WorldAddLink : public testing::TestWithParam<LinkCase> {};
@@ -104,17 +106,33 @@ TEST_P(WorldAddLink, KeepsOneLinkPerPin) {
     ASSERT_EQ(World::Internal::links(), c.before);
     World::add_link(c.computer_port, c.cable_port);
     EXPECT_EQ(World::Internal::links(), c.after);
+
+    // Each pin the new link left unlinked knows the link it lost and the one that replaced it.
+    for (const auto& [from, to] : c.before)
+        for (const int pin : {from, to}) {
+            const std::optional<World::Replaced_link> r = World::replaced_link(pin);
+            const auto expected = c.left_unlinked.find(pin);
+            ASSERT_EQ(r.has_value(), expected != c.left_unlinked.end()) << "pin " << pin;
+            if (!r) continue;
+            EXPECT_EQ(r->left_unlinked(), pin);
+            EXPECT_EQ(pin == r->output_pin ? r->input_pin : r->output_pin, expected->second) << "pin " << pin;
+            EXPECT_EQ(r->new_output, c.computer_port);
+            EXPECT_EQ(r->new_input, c.cable_port);
+        }
+    EXPECT_FALSE(World::replaced_link(c.computer_port));
+    EXPECT_FALSE(World::replaced_link(c.cable_port));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WorldAddLink,
-    testing::Values(LinkCase{"NewLink", {}, 5, 9, {{5, 9}}},
-                    LinkCase{"InputTakenMovesToNewOutput", {{5, 9}}, 7, 9, {{7, 9}}},
-                    LinkCase{"OutputRedirected", {{5, 9}}, 5, 10, {{5, 10}}},
-                    LinkCase{"BothPinsTaken", {{5, 9}, {7, 10}}, 5, 10, {{5, 10}}},
-                    LinkCase{"SameLinkAgain", {{5, 9}}, 5, 9, {{5, 9}}},
-                    LinkCase{"UnissuedIdsAccepted", {}, 0, 12, {{0, 12}}},
-                    LinkCase{"OthersUntouched", {{1, 2}, {3, 4}, {5, 6}}, 3, 6, {{1, 2}, {3, 6}}}),
+    testing::Values(
+        LinkCase{"NewLink", {}, 5, 9, {{5, 9}}, {}},
+        LinkCase{"InputTakenMovesToNewOutput", {{5, 9}}, 7, 9, {{7, 9}}, {{5, 9}}},
+        LinkCase{"OutputRedirected", {{5, 9}}, 5, 10, {{5, 10}}, {{9, 5}}},
+        LinkCase{"BothPinsTaken", {{5, 9}, {7, 10}}, 5, 10, {{5, 10}}, {{7, 10}, {9, 5}}},
+        LinkCase{"SameLinkAgain", {{5, 9}}, 5, 9, {{5, 9}}, {}},
+        LinkCase{"UnissuedIdsAccepted", {}, 0, 12, {{0, 12}}, {}},
+        LinkCase{"OthersUntouched", {{1, 2}, {3, 4}, {5, 6}}, 3, 6, {{1, 2}, {3, 6}}, {{4, 3}, {5, 6}}}),
     [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 // The rule as first written: walk the table for the link into the input pin, drop it, then set

@@ -115,7 +115,6 @@ void Service::timers(std::uint64_t tick) {
 
 // The lease onto the port and the routing table, or off them; then what the client sends.
 void Service::apply(On_port& p, const Client::Action& a, std::uint64_t tick) {
-    if (a.change != Client::Change::none) ++changes;
     if (a.change == Client::Change::lost || a.change == Client::Change::bound) {
         if (p.gateway_set && stack.gateway() == p.gateway_set) stack.set_gateway(std::nullopt);
         p.gateway_set.reset();

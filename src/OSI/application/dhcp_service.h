@@ -35,8 +35,6 @@ public:
 
     // The DNS server of the first bound lease that gives one.
     std::optional<Address> dns_server() const;
-    // Counts every change of a lease, so that an inspector can tell its fields are stale.
-    std::uint64_t lease_changes() const { return changes; }
 
     // The host user's events. udp() takes the datagrams of DHCP's ports (true), and leaves the rest.
     bool udp(std::size_t port, const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick);
@@ -61,6 +59,5 @@ private:
 
     Host& stack;
     std::vector<std::unique_ptr<On_port>> ports; // each made by a user's action
-    std::uint64_t changes = 0;
 };
 } // namespace Network::Dhcp

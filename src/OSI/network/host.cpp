@@ -230,6 +230,7 @@ void Host::ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes,
     }
     if (d.header.protocol == Ipv4::Protocol::icmp) icmp_received(p, d, tick);
     if (d.header.protocol == Ipv4::Protocol::udp) udp_received(index, d, tick);
+    if (d.header.protocol == Ipv4::Protocol::tcp) tcp_received(p, d, tick);
 }
 
 // A port without an address takes one kind of datagram: UDP to DHCP's client port, whatever its
@@ -276,6 +277,20 @@ void Host::udp_received(std::size_t index, const Ipv4::Decoded& d, std::uint64_t
         return;
     }
     user.udp_received_on(index, d.header, u.datagram, tick);
+}
+
+// TCP has no broadcast: a segment to a broadcast address is dropped. One that nothing takes is
+// answered as RFC 9293 answers a segment to a closed port (section 3.10.7.1).
+void Host::tcp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
+    const Tcp::Decoded t = Tcp::decode(d.payload, d.header.source, d.header.destination);
+    if (t.verdict != Tcp::Verdict::ok) {
+        ++p.counters.bad;
+        return;
+    }
+    if (!is_own(d.header.destination) || next_hop_refusal(d.header.source) != Refusal::none) return;
+    if (user.tcp_received(d.header, t.segment, tick)) return;
+    if (const std::optional<Tcp::Segment> reset = Tcp::reset_for(t.segment))
+        send_tcp(d.header.destination, d.header.source, *reset, tick);
 }
 
 //-----------------------------------------------------------------------------
@@ -327,6 +342,26 @@ Host::Sent Host::send_udp_on(Datalink::Interface& link, Address source, Address 
     const std::span<std::uint8_t> datagram(buffer.data(), Ipv4::header_bytes + length);
     Ipv4::write_header({identification++, Ipv4::default_ttl, Ipv4::Protocol::udp, source, to}, datagram);
     return send_frame(**it, hardware, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::queue_full;
+}
+
+Host::Sent Host::send_tcp(Address from, Address to, const Tcp::Segment& s, std::uint64_t tick) {
+    const std::optional<Route> r = route(to);
+    if (!r) return Sent::no_route;
+    Ipv4::Datagram_buffer buffer;
+    const std::size_t length = Tcp::write(s, from, to, std::span(buffer).subspan(Ipv4::header_bytes));
+    const Ipv4::Fields f{identification++, Ipv4::default_ttl, Ipv4::Protocol::tcp, from, to};
+    return transmit(*r, f, std::span(buffer.data(), Ipv4::header_bytes + length), tick);
+}
+
+std::optional<Address> Host::source_for(Address to) {
+    const std::optional<Route> r = route(to);
+    if (!r) return std::nullopt;
+    return r->source;
+}
+
+std::size_t Host::queued_toward(Address to) {
+    const std::optional<Route> r = route(to);
+    return r ? r->port->link->waiting() : 0;
 }
 
 Host::Forwarded Host::forward(std::span<const std::uint8_t> datagram, Address destination,

@@ -3,10 +3,11 @@
 // One stack per node, whatever the node: a computer's now, a router's too. It keeps, for every
 // port that has been given an address, that address, its ARP cache, the datagrams waiting for ARP
 // and its counts; chooses the way out of every datagram it sends (routing.h); answers ARP requests
-// and echo requests for its addresses; and passes what it does not answer itself to the node's
-// Host_user: ICMP messages, UDP datagrams, datagrams that ARP gave up on, and datagrams for other
-// hosts (a router's to forward, through forward()). A router's stack also refuses a port a subnet
-// that overlaps another port's, so that every destination has one connected way out.
+// and echo requests for its addresses, and TCP segments no one takes with RST; and passes what it
+// does not answer itself to the node's Host_user: ICMP messages, UDP datagrams, TCP segments, datagrams that
+// ARP gave up on, and datagrams for other hosts (a router's to forward, through forward()). A router's stack
+// also refuses a port a subnet that overlaps another port's, so that every destination has one connected way
+// out.
 //
 // Timing: the stack's timers, and the user's, run in each tick before anything received in that
 // tick is handled (whichever comes first: the node's step or a frame), so a reply and a timer due
@@ -25,6 +26,7 @@
 #include "OSI/network/resolution.h"
 #include "OSI/network/routing.h"
 #include "OSI/network/udp.h"
+#include "OSI/transport/segment.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,9 @@ public:
                                  std::uint64_t tick) {
         udp_received(ip, d, tick);
     }
+    // A good TCP segment to one of this host's own addresses. False when nothing took it (no TCP
+    // here, or no connection nor listener for it): the stack answers it with a RST (Tcp::reset_for).
+    virtual bool tcp_received(const Ipv4::Header&, const Tcp::Segment&, std::uint64_t) { return false; }
     // A datagram dropped because ARP gave up on its next hop: another host's that came in on
     // port `came_in` (an index into Host::ports()), or the host's own (Host::own).
     virtual void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) = 0;
@@ -156,6 +161,12 @@ public:
     // routing or ARP: DHCP's messages to and from a port without an address. The port is open.
     Sent send_udp_on(Datalink::Interface& link, Address source, Address to, const Datalink::Address& hardware,
                      const Udp::Datagram& d, std::uint64_t tick);
+    // A TCP segment from `from`, one of this host's addresses, out the way the routing table gives.
+    Sent send_tcp(Address from, Address to, const Tcp::Segment& s, std::uint64_t tick);
+    // The address of the port a datagram to `to` would leave by; none without a route.
+    std::optional<Address> source_for(Address to);
+    // The bytes waiting in the line's queue of the port a datagram to `to` would leave by.
+    std::size_t queued_toward(Address to);
     // Another host's datagram, its header as it goes on (the time to live already decreased): out
     // the way the routing table gives for its destination, as the stack's own datagrams go.
     struct Forwarded {
@@ -191,6 +202,7 @@ private:
     void icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
     void udp_received(std::size_t index, const Ipv4::Decoded& d, std::uint64_t tick);
     void unaddressed_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick);
+    void tcp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
 
     // What every tick reads comes first.
     Host_user& user;

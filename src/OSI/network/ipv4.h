@@ -24,6 +24,7 @@ constexpr std::uint8_t default_ttl = 64;                    // of what a node se
 
 namespace Protocol {
 constexpr std::uint8_t icmp = 1;
+constexpr std::uint8_t tcp = 6;
 constexpr std::uint8_t udp = 17;
 } // namespace Protocol
 

@@ -1,0 +1,395 @@
+// node_kinds.cpp: the kinds of node a network file holds.
+//
+// Index of this file:
+// [SECTION] Ids and members
+// [SECTION] What every kind shares
+// [SECTION] Computers
+// [SECTION] Switches
+// [SECTION] Routers
+// [SECTION] Cables
+// [SECTION] The kinds
+
+#include "file/node_kinds.h"
+
+#include "OSI/network/address.h"
+#include "OSI/network/host.h"
+#include "OSI/network/inbox.h"
+#include "OSI/network/resolution.h"
+#include "OSI/network/router.h"
+#include "cables/TP4.h"
+#include "cables/testcable.h"
+#include "world/computer.h"
+#include "world/node_name.h"
+#include "world/port_inspector.h"
+#include "world/router.h"
+#include "world/switch.h"
+
+#include <array>
+#include <optional>
+
+namespace Node_kinds {
+using File_reading::Cursor;
+
+//-----------------------------------------------------------------------------
+// [SECTION] Ids and members
+//-----------------------------------------------------------------------------
+
+int Ids::take(const Cursor& id, Use use) {
+    const int n = int(id.integer(1, max_id, "\"id\""));
+    if (!used.emplace(n, use).second) id.refuse("id " + std::to_string(n) + " is used twice");
+    last = std::max(last, n);
+    return n;
+}
+
+const Use* Ids::find(int id) const {
+    const auto it = used.find(id);
+    return it == used.end() ? nullptr : &it->second;
+}
+
+Member member(std::string key, std::string value) {
+    return {std::move(key), std::move(value), {}, false};
+}
+
+Member array_member(std::string key, std::vector<std::string> elements) {
+    return {std::move(key), {}, std::move(elements), true};
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] What every kind shares
+//-----------------------------------------------------------------------------
+
+namespace {
+std::string port_subject(int id) {
+    return "port " + std::to_string(id);
+}
+
+// A name as the inspector's "Name" field takes it.
+void read_name(const Cursor& node, Node_name& name) {
+    const auto field = node.find("name");
+    if (!field) return;
+    const std::string& text = field->text("\"name\"");
+    if (!name.rename(text)) {
+        const Name_text why = Node_name::refusal(text);
+        field->refuse("name " + Json_text::quoted(text) + ": " +
+                      (why[0] ? why.data() : "a name cannot be blank"));
+    }
+}
+
+// An address as the port's "IPv4 address" field takes it (a file has no use for a blank one).
+void read_address(const Cursor& ipv4, Network::Host& host, Datalink::Interface& port) {
+    const std::string& typed = ipv4.text("\"ipv4\"");
+    const Network::Typed_port_address a = Network::read_port_address(typed);
+    if (a.refusal == Network::Refusal::not_a_port_address || a.refusal == Network::Refusal::not_an_address) {
+        if (const auto bare = Network::parse_address(typed))
+            ipv4.refuse(Json_text::quoted(typed) + " has no prefix length: write it as " +
+                        Network::to_text(*bare).data() + "/24");
+        ipv4.refuse(Json_text::quoted(typed) + " is not an IPv4 address");
+    }
+    Network::Refusal r = a.refusal;
+    if (r == Network::Refusal::none) r = host.set_address(port, a.address);
+    if (r != Network::Refusal::none) ipv4.refuse(host.message(r, port, a.address).data());
+}
+
+// A capture's file name as its field takes it.
+void read_capture(const Cursor& port, Port_inspector::Capture_section& capture) {
+    const auto field = port.find("capture");
+    if (!field) return;
+    const std::string& name = field->text("\"capture\"");
+    if (!capture.set_file_name(name))
+        field->refuse("capture file name " + Json_text::quoted(name) + " refused: 1 to " +
+                      std::to_string(Port_inspector::Capture_section::file_field_bytes) + " bytes");
+}
+
+// The ids of a node's "ports", in order; with `objects`, each port is an object with its "id".
+std::vector<int> read_port_ids(const Cursor& node, Ids& ids, Use use, bool objects) {
+    const Cursor ports = node.at("ports");
+    std::vector<int> taken;
+    taken.reserve(ports.size());
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const Cursor port = ports.element(i);
+        taken.push_back(ids.take(objects ? port.at("id") : port, use));
+    }
+    return taken;
+}
+
+World::Placed_node placed(std::shared_ptr<Node> node, int id, std::vector<int> ports) {
+    World::Placed_node p;
+    p.key = id; // the key a node made from a file is entered under: its own id
+    p.node_id = id;
+    p.node = std::move(node);
+    p.ports = std::move(ports);
+    return p;
+}
+
+std::string number(long long n) {
+    return std::to_string(n);
+}
+
+// A port object: {"id": 7, "ipv4": "10.0.1.2/24", "capture": "a.pcapng"}, each key when it has one.
+std::string port_object(int id, const std::optional<Network::Port_address>& address,
+                        Port_inspector::Capture_section* capture) {
+    std::string out = "{\"id\": " + number(id);
+    if (address) out += ", \"ipv4\": \"" + std::string(Network::to_text(*address).data()) + "\"";
+    if (capture && !capture->default_file_name())
+        out += ", \"capture\": " + Json_text::quoted(capture->file_name());
+    return out + "}";
+}
+
+Member name_member(const Node_name& name) {
+    return member("name", Json_text::quoted(name.text()));
+}
+
+std::optional<Network::Port_address> address_of(const Network::Host* host, const Datalink::Interface* port) {
+    const Network::Host::Port* state = host && port ? host->port(*port) : nullptr;
+    return state ? state->address : std::nullopt;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Computers
+//-----------------------------------------------------------------------------
+
+World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "name", "at", "ports", "gateway"});
+    auto computer = std::make_shared<Computer>(id);
+    read_name(node, computer->node_name());
+    const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
+    const Cursor port_list = node.at("ports");
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const Cursor port = port_list.element(i).about(port_subject(ports[i]));
+        port.only_keys({"id", "ipv4", "capture"});
+        computer->add_port_with_id(ports[i]);
+        if (const auto ipv4 = port.find("ipv4"))
+            read_address(*ipv4, computer->network().host(), *computer->interface(ports[i]));
+        read_capture(port, *computer->capture_section(ports[i]));
+    }
+    if (const auto gateway = node.find("gateway")) {
+        const std::string& typed = gateway->text("\"gateway\"");
+        if (typed.find_first_not_of(" \t") == std::string::npos)
+            gateway->refuse("\"gateway\" is empty: a computer without a gateway has no \"gateway\"");
+        if (const Network::Message m = computer->network().set_gateway(typed); m[0] != '\0')
+            gateway->refuse("gateway " + Json_text::quoted(typed) + ": " + m.data());
+    }
+    return placed(std::move(computer), id, ports);
+}
+
+bool write_computer(Node& node, int& node_id, Members& before_at, Members& after_at) {
+    auto* computer = dynamic_cast<Computer*>(&node);
+    if (!computer) return false;
+    node_id = computer->node_id();
+    before_at.push_back(name_member(computer->node_name()));
+    const Network::Host* host = computer->network_layer() ? &computer->network_layer()->host() : nullptr;
+    std::vector<std::string> ports;
+    for (const int port : computer->port_ids())
+        ports.push_back(
+            port_object(port, address_of(host, computer->interface(port)), computer->capture_section(port)));
+    after_at.push_back(array_member("ports", std::move(ports)));
+    if (const auto gateway = host ? host->gateway() : std::nullopt)
+        after_at.push_back(member("gateway", "\"" + std::string(Network::to_text(*gateway).data()) + "\""));
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Switches
+//-----------------------------------------------------------------------------
+
+World::Placed_node read_switch(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "name", "at", "ports"});
+    auto node_switch = std::make_shared<Switch>(id);
+    read_name(node, node_switch->node_name());
+    const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
+    const Cursor port_list = node.at("ports");
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const Cursor port = port_list.element(i).about(port_subject(ports[i]));
+        port.only_keys({"id", "capture"});
+        node_switch->add_port_with_id(ports[i]);
+        read_capture(port, *node_switch->capture_section(ports[i]));
+    }
+    return placed(std::move(node_switch), id, ports);
+}
+
+bool write_switch(Node& node, int& node_id, Members& before_at, Members& after_at) {
+    auto* node_switch = dynamic_cast<Switch*>(&node);
+    if (!node_switch) return false;
+    node_id = node_switch->node_id();
+    before_at.push_back(name_member(node_switch->node_name()));
+    std::vector<std::string> ports;
+    for (const int port : node_switch->port_ids())
+        ports.push_back(port_object(port, std::nullopt, node_switch->capture_section(port)));
+    after_at.push_back(array_member("ports", std::move(ports)));
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Routers
+//-----------------------------------------------------------------------------
+
+World::Placed_node read_router(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "name", "at", "ports", "routes"});
+    auto router = std::make_shared<Router>(id);
+    read_name(node, router->node_name());
+    const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
+    const Cursor port_list = node.at("ports");
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const Cursor port = port_list.element(i).about(port_subject(ports[i]));
+        port.only_keys({"id", "ipv4", "capture"});
+        router->add_port_with_id(ports[i]);
+        if (const auto ipv4 = port.find("ipv4"))
+            read_address(*ipv4, router->network().host(), *router->interface(ports[i]));
+        read_capture(port, *router->capture_section(ports[i]));
+    }
+    // After every address: a route's next hop must lie in a port's subnet.
+    if (const auto routes = node.find("routes")) {
+        for (std::size_t i = 0; i < routes->size(); ++i) {
+            const Cursor route = routes->element(i);
+            route.only_keys({"destination", "next_hop"});
+            const std::string& destination = route.at("destination").text("\"destination\"");
+            const std::string& next_hop = route.at("next_hop").text("\"next_hop\"");
+            const Network::Message m = router->network().add_route(destination, next_hop);
+            if (m[0] != '\0')
+                route.refuse("route to " + Json_text::quoted(destination) + " via " +
+                             Json_text::quoted(next_hop) + ": " + m.data());
+        }
+    }
+    return placed(std::move(router), id, ports);
+}
+
+bool write_router(Node& node, int& node_id, Members& before_at, Members& after_at) {
+    auto* router = dynamic_cast<Router*>(&node);
+    if (!router) return false;
+    node_id = router->node_id();
+    before_at.push_back(name_member(router->node_name()));
+    const Network::Host& host = router->network().host();
+    std::vector<std::string> ports;
+    for (const int port : router->port_ids())
+        ports.push_back(
+            port_object(port, address_of(&host, router->interface(port)), router->capture_section(port)));
+    after_at.push_back(array_member("ports", std::move(ports)));
+    std::vector<std::string> routes;
+    for (const Network::Routing_table::Via& v : host.routes().routes()) {
+        const auto destination =
+            Network::to_text(Network::Port_address{v.destination.network, v.destination.length});
+        routes.push_back("{\"destination\": \"" + std::string(destination.data()) + "\", \"next_hop\": \"" +
+                         Network::to_text(v.next_hop).data() + "\"}");
+    }
+    if (!routes.empty()) after_at.push_back(array_member("routes", std::move(routes)));
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Cables
+//-----------------------------------------------------------------------------
+// A cable's ports are plain ids: input pins, with nothing of their own to keep.
+
+std::vector<std::string> id_elements(const std::vector<int>& ids) {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (const int id : ids) out.push_back(number(id));
+    return out;
+}
+
+World::Placed_node read_tp4(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "at", "ports"});
+    if (node.at("ports").size() != Cables::TP4::port_count)
+        node.at("ports").refuse("a tp4 has exactly two ports");
+    const std::vector<int> ports = read_port_ids(node, ids, Use::input_pin, false);
+    auto cable = std::make_shared<Cables::TP4>(id);
+    cable->init_ports_with_ids(ports[0], ports[1]);
+    return placed(std::move(cable), id, ports);
+}
+
+bool write_tp4(Node& node, int& node_id, Members&, Members& after_at) {
+    auto* cable = dynamic_cast<Cables::TP4*>(&node);
+    if (!cable) return false;
+    node_id = cable->node_id();
+    after_at.push_back(array_member("ports", id_elements(cable->port_ids())));
+    return true;
+}
+
+World::Placed_node read_test_cable(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "at", "ports"});
+    const std::vector<int> ports = read_port_ids(node, ids, Use::input_pin, false);
+    auto cable = std::make_shared<Cables::TestCable>(id);
+    for (const int port : ports) cable->add_port_with_id(port);
+    return placed(std::move(cable), id, ports);
+}
+
+bool write_test_cable(Node& node, int& node_id, Members&, Members& after_at) {
+    auto* cable = dynamic_cast<Cables::TestCable*>(&node);
+    if (!cable) return false;
+    node_id = cable->node_id();
+    after_at.push_back(array_member("ports", id_elements(cable->port_ids())));
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] The kinds
+//-----------------------------------------------------------------------------
+
+// What a node takes besides its object: its ports, and for each port given an address its state
+// in the host stack with the datagrams it may keep waiting for ARP.
+constexpr std::size_t switch_port_bytes =
+    sizeof(Datalink::Interface) + sizeof(Port_inspector::Capture_section) + 64;
+constexpr std::size_t router_port_bytes =
+    sizeof(Datalink::Interface) + 2 * sizeof(Port_inspector::Capture_section) + 256;
+constexpr std::size_t addressed_port_bytes =
+    sizeof(Network::Host::Port) +
+    Network::Resolution_queue::slots * (sizeof(Network::Ipv4::Datagram_buffer) + 16);
+// A computer's network layer, made for its first address or gateway, with its kept messages.
+constexpr std::size_t network_layer_bytes =
+    sizeof(Computer_ip) + Network::Inbox::kept * sizeof(Network::Inbox::Message);
+
+struct Port_counts {
+    std::size_t ports = 0, addressed = 0;
+};
+Port_counts count_ports(const nlohmann::json& node) {
+    Port_counts n;
+    const auto ports = node.find("ports");
+    if (ports == node.end() || !ports->is_array()) return n;
+    n.ports = ports->size();
+    for (const auto& port : *ports) n.addressed += port.is_object() && port.contains("ipv4");
+    return n;
+}
+
+std::size_t computer_bytes(const nlohmann::json& node) {
+    const Port_counts n = count_ports(node);
+    const bool layer = n.addressed > 0 || node.contains("gateway");
+    return sizeof(Computer) + n.ports * sizeof(Port) + n.addressed * addressed_port_bytes +
+           (layer ? network_layer_bytes : 0);
+}
+
+std::size_t switch_bytes(const nlohmann::json& node) {
+    return sizeof(Switch) + count_ports(node).ports * switch_port_bytes;
+}
+
+std::size_t router_bytes(const nlohmann::json& node) {
+    const Port_counts n = count_ports(node);
+    return sizeof(Router) + n.ports * router_port_bytes + n.addressed * addressed_port_bytes;
+}
+
+std::size_t tp4_bytes(const nlohmann::json&) {
+    return sizeof(Cables::TP4);
+}
+
+std::size_t test_cable_bytes(const nlohmann::json& node) {
+    return sizeof(Cables::TestCable) + count_ports(node).ports * sizeof(int);
+}
+
+const std::array<Kind, 5> all_kinds{{
+    {"computer", computer_bytes, read_computer, write_computer},
+    {"switch", switch_bytes, read_switch, write_switch},
+    {"router", router_bytes, read_router, write_router},
+    {"tp4", tp4_bytes, read_tp4, write_tp4},
+    {"test cable", test_cable_bytes, read_test_cable, write_test_cable},
+}};
+} // namespace
+
+std::span<const Kind> kinds() {
+    return all_kinds;
+}
+
+const Kind* find_kind(std::string_view name) {
+    for (const Kind& k : all_kinds)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+} // namespace Node_kinds
