@@ -71,15 +71,15 @@ click_waiting() {
 
 # The router's inspector from its top: the ports' fields as in the routed test; once both have
 # their addresses, each port's "DHCP server on port N" below its address. Open, port 4's shows its
-# "Serve addresses" and "DNS server handed out"; port 5's, opened below a closed port 4 and two
-# notches down, its "Serve addresses".
+# "Serve addresses" and "DNS server handed out"; three notches down, port 5's, and open, its "Serve
+# addresses".
 router_second_field="80 464"
 router_first_field="80 380"
 port_4_server="80 401"
 port_4_serve="50 450"
 port_4_dns="100 565"
-port_5_server="80 579"
-port_5_serve="50 499"
+port_5_server="80 478"
+port_5_serve="50 527"
 # A computer's inspector from its top, four notches down: its port's "Obtain automatically (DHCP)"
 # under its "IPv4 address". At its bottom: the ping's field and the lines' "Copy"; one
 # notch up from there, "Names this computer serves", and open, its "Answer queries (UDP port 53)"
@@ -104,8 +104,8 @@ click $port_4_server
 type_into 10.0.2.100 $port_4_dns # B's address to be: the first of port 5's pool
 click $port_4_serve
 click $port_4_server # closed again
+scroll_inspector 3
 click $port_5_server
-scroll_inspector 2
 click $port_5_serve
 
 inspect 0
