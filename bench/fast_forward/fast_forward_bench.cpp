@@ -1,8 +1,8 @@
 // Fast forward on the long runs' networks speaking IP (Harness::Ip_plan), built and addressed
 // through their inspectors, each computer pinging a random other every 100,000 ticks and sending
 // one a message every 50,000. An iteration is one pass of the frame loop's fast forward (8 ms of
-// ticks back to back, each with its STEP! line, written to a file); the figure is ticks per second
-// of processor time.
+// ticks back to back, announced by one STEP! xN line written to a file); the figure is ticks per
+// second of processor time.
 //
 // The world is one per process: each program is built with one network (see CMakeLists.txt).
 //   BM_FastForwardIpNetwork        30 computers on a line of 3 switches, one subnet
@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -94,7 +95,7 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
     if (!n.net.fault.empty()) return state.SkipWithError(n.net.fault.c_str());
     char name[] = "/tmp/netsandbox-steps-XXXXXX";
     const int fd = mkstemp(name);
-    if (fd < 0) return state.SkipWithError("no file for the STEP! lines");
+    if (fd < 0) return state.SkipWithError("no file for the STEP! xN lines");
     close(fd);
     std::ofstream steps(name);
     long ticks = 0;
@@ -103,7 +104,7 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
         n.top_up();
         steps.seekp(0); // the file stays small; every line is still written
         state.ResumeTiming();
-        ticks += run_ticks_for(steps, fast_forward_budget);
+        ticks += run_ticks(steps, std::numeric_limits<std::int64_t>::max(), fast_forward_budget);
     }
     std::uint64_t datagrams = 0, forwarded = 0;
     for (const auto& c : n.net.computers) datagrams += c->network().host().ports()[0]->counters.datagrams_in;

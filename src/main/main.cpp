@@ -2,6 +2,7 @@
 
 #include "gui/imnodes.h"
 #include "gui/implot.h"
+#include "main/frame_rest.h"
 #include "main/update_world.h"
 #include "world/world.h"
 
@@ -16,6 +17,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 constexpr int base_width = 1280;
@@ -38,6 +40,14 @@ void prefer_visible_video_drivers() {
         drivers += name;
     }
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+// The refresh period of the display the window is on, as its mode gives it.
+Frame_rest::Clock::duration refresh_period(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) mode.refresh_rate = 0;
+    return Frame_rest::period(mode.refresh_rate);
 }
 } // namespace
 
@@ -113,30 +123,35 @@ int main(int, char**) {
     ImGui_ImplOpenGL3_Init(glsl_version);
 
     const ImVec4 clear_color = ImVec4(0.45f, 0.55f, 0.60f, 1.00f);
-    long last_step_time = long(clock());
+    Tick_clock tick_clock; // its first tick measured from here
     bool done = false;
+    // The last pass's drawing: until a pass has drawn, fast forward takes its least.
+    Frame_rest::Clock::duration drawing = std::chrono::seconds(1);
+    int quiet_passes = 0; // in a row, without input or a tick
 
     //-------------------------------------------------------------------------
     // Frame loop
     //-------------------------------------------------------------------------
     while (!done) {
-        if (World::fast_forward()) {
-            run_ticks_for(std::cout, fast_forward_budget);
-            last_step_time = long(clock()); // once cleared, the clock goes on from here
-        } else if (update_world(last_step_time)) {
-            last_step_time = long(clock());
-            std::cout << "STEP!" << std::endl;
-            World::step();
-        }
+        const Frame_rest::Clock::time_point pass_start = Frame_rest::Clock::now();
+        const Frame_rest::Clock::duration period = refresh_period(window);
+        const bool ticked = tick_clock.pass(std::cout, Frame_rest::fast_forward_budget(fast_forward_budget,
+                                                                                       period, drawing)) > 0;
+        const Frame_rest::Clock::time_point ticks_end = Frame_rest::Clock::now();
 
+        if (World::simulation_speed() == 0.0f && quiet_passes >= Frame_rest::quiet_passes)
+            SDL_WaitEventTimeout(nullptr, int(Frame_rest::idle_wait.count()));
+        bool input = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
+            input = true;
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) done = true;
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                 event.window.windowID == SDL_GetWindowID(window))
                 done = true;
         }
+        quiet_passes = input || ticked ? 0 : quiet_passes + 1;
 
         if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) {
             SDL_Delay(minimised_sleep_ms);
@@ -165,6 +180,9 @@ int main(int, char**) {
         }
 #endif
         SDL_GL_SwapWindow(window);
+        const Frame_rest::Clock::time_point swapped = Frame_rest::Clock::now();
+        drawing = swapped - ticks_end;
+        std::this_thread::sleep_for(Frame_rest::rest(period, swapped - pass_start));
     }
 
     //-------------------------------------------------------------------------

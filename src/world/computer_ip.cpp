@@ -9,6 +9,7 @@
 
 #include "OSI/datalink/frame.h"
 #include "OSI/transport/connection_line.h"
+#include "world/pace_text.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
 
@@ -365,10 +366,15 @@ void Computer_ip::inspect_ping() {
     ImGui::BeginChild("##ping", ImVec2(0, height), ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
     lines.for_each([](const char* line) { ImGui::TextUnformatted(line); });
+    // The request out may wait long at the paced clock: the view says so, below its lines.
+    const std::optional<std::uint64_t> by = tracing ? tracer.settled_by() : pinger.settled_by();
+    const std::uint64_t now = World::tick_count();
+    const bool wait_told = by && *by > now && Pace_text::draw_long_wait("an answer", *by - now);
     ImGui::PopTextWrapPos();
-    if (shown_ping_lines != lines.count()) {
+    if (shown_ping_lines != lines.count() || shown_wait_notice != wait_told) {
         ImGui::SetScrollHereY(1.0f);
         shown_ping_lines = lines.count();
+        shown_wait_notice = wait_told;
     }
     ImGui::EndChild();
 }

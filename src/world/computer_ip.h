@@ -166,4 +166,5 @@ private:
     Network::Message ping_status{}, message_status{};
     bool message_sent = false; // message_status tells where it went, not what was refused
     std::uint64_t shown_ping_lines = 0, shown_messages = 0; // the views scroll to the end on news
+    bool shown_wait_notice = false;                         // news too, for the ping's view
 };

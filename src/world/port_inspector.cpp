@@ -16,6 +16,7 @@
 #include "OSI/network/host.h"
 #include "world/inspector_region.h"
 #include "world/node_name.h"
+#include "world/pace_text.h"
 #include "world/port_owner.h"
 #include "world/world.h"
 
@@ -503,6 +504,10 @@ void Network_section::draw_counts(const Network::Host& host, const Datalink::Int
     ImGui::TextWrapped("Dropped: %llu without room, %llu unresolved (ARP gave up); %zu waiting for ARP",
                        (unsigned long long)c.dropped, (unsigned long long)c.unresolved,
                        state->waiting.waiting());
+    // Told in the steady block: once it has been, its room stays.
+    const std::uint64_t now = World::tick_count();
+    if (const auto by = state->waiting.settled_by(); by && *by > now)
+        Pace_text::draw_long_wait("ARP", *by - now);
     Inspector_region::end_steady();
 }
 

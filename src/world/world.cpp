@@ -26,6 +26,7 @@
 #include "world/computer.h"
 #include "world/inspector_region.h"
 #include "world/node.h"
+#include "world/pace_text.h"
 #include "world/port_inspector.h"
 #include "world/port_owner.h"
 #include "world/port_view.h"
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <climits>
 #include <iostream>
 #include <map>
@@ -77,6 +79,14 @@ float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
+// The rate slider's ends, in ticks per second: its top stands for as fast as it can.
+constexpr float min_fast_forward_rate = 1'000.0f;
+constexpr float max_fast_forward_rate = 10'000'000.0f;
+float fast_forward_rate = max_fast_forward_rate;
+// The tick rate reached: measured over a second of wall-clock time, from `rate_since`.
+double ticks_per_second = 0.0;
+std::chrono::steady_clock::time_point rate_since;
+std::uint64_t ticks_at_rate_since = 0;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
 
@@ -271,6 +281,16 @@ bool World::fast_forward() {
     return Lookup_table::fast_forward && Lookup_table::simulation_speed > 0.0f;
 }
 
+std::optional<double> World::fast_forward_rate() {
+    const float rate = Lookup_table::fast_forward_rate;
+    if (rate >= Lookup_table::max_fast_forward_rate) return std::nullopt;
+    return double(rate);
+}
+
+double World::ticks_per_second() {
+    return Lookup_table::ticks_per_second;
+}
+
 bool World::take_step_request() {
     unsigned& requests = Lookup_table::step_requests;
     if (Lookup_table::simulation_speed != 0.0f) requests = 0;
@@ -304,6 +324,10 @@ void release_world() {
     } // every node released here: running captures close their files
     T::nodes_arena.release();
     T::ticks = 0;
+    // The rate reached is measured afresh from the new world's first tick.
+    T::ticks_per_second = 0.0;
+    T::rate_since = {};
+    T::ticks_at_rate_since = 0;
     T::step_requests = 0;
     ++T::links_version;
     T::places.clear();
@@ -485,6 +509,32 @@ void Lookup_table::draw_links() {
 }
 
 namespace {
+// The ticks per second of the last whole second, measured once a second.
+void measure_tick_rate() {
+    const auto now = std::chrono::steady_clock::now();
+    auto& since = Lookup_table::rate_since;
+    if (since == std::chrono::steady_clock::time_point{}) since = now;
+    const double seconds = std::chrono::duration<double>(now - since).count();
+    if (seconds < 1.0) return;
+    Lookup_table::ticks_per_second =
+        double(Lookup_table::ticks - Lookup_table::ticks_at_rate_since) / seconds;
+    since = now;
+    Lookup_table::ticks_at_rate_since = Lookup_table::ticks;
+}
+
+// Fast forward's rate, on a logarithmic scale: its top runs ticks as fast as they go. A typed rate
+// is kept within the ends.
+void draw_fast_forward_rate() {
+    float& rate = Lookup_table::fast_forward_rate;
+    const bool top = rate >= Lookup_table::max_fast_forward_rate;
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::SliderFloat("##Fast forward rate", &rate, Lookup_table::min_fast_forward_rate,
+                       Lookup_table::max_fast_forward_rate, top ? "as fast as it can" : "%.0f ticks/s",
+                       ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+    if (!(rate >= Lookup_table::min_fast_forward_rate)) rate = Lookup_table::min_fast_forward_rate; // NaN
+    ImGui::SetItemTooltip("Ticks per second in fast forward; at the right end, as fast as it can");
+}
+
 void draw_add_nodes() {
     Window_layout::place(Window_layout::Window::add_nodes);
     ImGui::Begin("Add Nodes", nullptr, ImGuiWindowFlags_None);
@@ -508,7 +558,16 @@ void draw_add_nodes() {
     ImGui::EndDisabled();
     ImGui::SameLine();
     ImGui::Checkbox("Fast forward", &Lookup_table::fast_forward);
-    ImGui::Text("Tick %llu", (unsigned long long)Lookup_table::ticks);
+    ImGui::SameLine();
+    draw_fast_forward_rate();
+    const Pace_text::Number ticks = Pace_text::grouped(Lookup_table::ticks);
+    if (Lookup_table::ticks_per_second > 0.0) {
+        const Pace_text::Number rate =
+            Pace_text::grouped(std::uint64_t(Lookup_table::ticks_per_second + 0.5));
+        ImGui::Text("Tick %s \u00B7 %s ticks/s", ticks.data(), rate.data());
+    } else {
+        ImGui::Text("Tick %s", ticks.data());
+    }
     ImGui::End();
 }
 } // namespace
@@ -613,6 +672,7 @@ void pick_inspected_node() {
 
 void World::draw_gui() {
     Inspector_region::pass_on_wheel();
+    measure_tick_rate();
     draw_add_nodes();
     draw_nodes();
     draw_inspect_node();
@@ -686,5 +746,11 @@ int key_of_node(int node_id) {
 
 void set_simulation_speed(float speed) {
     Lookup_table::simulation_speed = speed;
+}
+
+void set_ticks_per_second(double rate) {
+    Lookup_table::ticks_per_second = rate;
+    Lookup_table::rate_since = std::chrono::steady_clock::now();
+    Lookup_table::ticks_at_rate_since = Lookup_table::ticks;
 }
 } // namespace World::Internal

@@ -105,7 +105,8 @@ struct Replacement {
     int last_id = 0;                        // the id counter goes on after it
 };
 // Releases the whole world (every node, port, link and capture: captures close their files,
-// the inspected node, the tick count, pending "Step" presses, the links it told were replaced)
+// the inspected node, the tick count and the rate it reached, pending "Step" presses, the links
+// it told were replaced)
 // and enters `r` instead: each node under its key, each port under its id, the links, the places
 // in the editor. Then prints "id: N" for every key and port id of `r`, ascending, and issues ids
 // after r.last_id. The simulation speed and "Fast forward" stay. Keys and port ids must be
@@ -130,6 +131,12 @@ bool take_step_request();
 // "Fast forward" in "Add Nodes": while it is checked and the speed is above 0, the frame loop runs
 // ticks back to back for a few milliseconds a pass instead of pacing them.
 bool fast_forward();
+// The rate beside it, in ticks per second of wall-clock time; none at the slider's top (and at
+// first): as fast as it can.
+std::optional<double> fast_forward_rate();
+// Ticks per second of wall-clock time over the last whole second that frames were drawn in, as
+// "Add Nodes" shows it beside the tick count; 0 until a second has passed.
+double ticks_per_second();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();

@@ -19,4 +19,5 @@ std::shared_ptr<Node> inspected_node(); // empty when none, or when it no longer
 int last_id();                          // the last identifier issued, 0 before the first
 int key_of_node(int node_id);           // the key of the editor's node `node_id`; 0 if unknown
 void set_simulation_speed(float speed); // as the slider would
+void set_ticks_per_second(double rate); // as if measured; the next measurement a second later
 } // namespace World::Internal

@@ -65,7 +65,7 @@ on_exit() {
   for pid in "${display_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   if [ "$status" -ne 0 ] && [ -n "$log" ]; then
     echo "--- last lines of $log (without STEP!):" >&2
-    grep -v '^STEP!$' "$log" | tail -n 20 >&2 || true
+    grep -vE '^STEP!( x[0-9]+)?$' "$log" | tail -n 20 >&2 || true
   fi
   rm -rf "$work"
   exit "$status"
@@ -105,10 +105,14 @@ poll() {
   return 1
 }
 
-step_count() { grep -c '^STEP!$' "$log" || true; }
+# A paced tick prints "STEP!", a pass of fast forward "STEP! xN" for its N ticks: the lines come
+# about one a frame whatever the clock, the ticks are their sum.
+step_lines() { grep -cE '^STEP!( x[0-9]+)?$' "$log" || true; }
+step_count() { awk '$0 == "STEP!" { n++ } /^STEP! x[0-9]+$/ { n += substr($2, 2) } END { print n + 0 }' "$log"; }
 has_line() { grep -qxF "$1" "$log"; }
 wait_line() { poll "${2:-10}" has_line "$1" || fail "no line \"$1\" on stdout within ${2:-10} s"; }
 steps_beyond() { [ "$(step_count)" -gt "$1" ]; }
+lines_beyond() { [ "$(step_lines)" -gt "$1" ]; }
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 # Starts the program in $work and waits until its window is mapped, focused and drawing.
@@ -132,8 +136,8 @@ start_app() {
     || fail "window is ${width}x$HEIGHT, not in proportion to ${base_width}x$base_height"
   # A few frames after focusing, so that ImGui has laid out its windows under the pointer.
   local seen
-  seen=$(step_count)
-  poll 10 steps_beyond $((seen + 5)) || fail "the program prints no STEP! lines"
+  seen=$(step_lines)
+  poll 10 lines_beyond $((seen + 5)) || fail "the program prints no STEP! lines"
 }
 
 # The main window's client area on the screen (xdotool's geometry counts the frame in).
@@ -153,8 +157,8 @@ px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
 # Gives ImGui a few frames to see the pointer move before a button changes.
 settle() {
   local seen
-  seen=$(step_count)
-  poll 5 steps_beyond $((seen + 3)) || fail "the program stopped stepping"
+  seen=$(step_lines)
+  poll 5 lines_beyond $((seen + 3)) || fail "the program stopped stepping"
 }
 
 # Puts the pointer on layout point ($1,$2). SDL reads the pointer from a cache that only raw
@@ -170,6 +174,19 @@ click() {
   settle
   xdotool click 1
   settle
+}
+
+# Ctrl+click on the slider at ($1,$2), then $3 typed and Return; waits by the clock, so that it
+# works with the clock stopped too.
+type_into_slider() {
+  point "$1" "$2"
+  sleep 0.3
+  xdotool keydown ctrl click 1 keyup ctrl
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 20 "$3"
+  xdotool key Return
+  sleep 0.3
 }
 
 # Presses at ($1,$2), moves in small steps to ($3,$4) and releases there.
@@ -229,17 +246,17 @@ expect_labels() {
   done
 }
 
-# After a run in fast forward: fails on any stdout line but STEP! and the id lines that match
-# $1 (a regular expression), then keeps the log without its millions of STEP! lines, saying how
-# many there were, a count also left in $steps.
+# After a run in fast forward: fails on any stdout line but STEP!, STEP! xN and the id lines that
+# match $1 (a regular expression), then keeps the log without its STEP! lines, saying how many
+# ticks they announced, a count also left in $steps.
 steps=0
 expect_steps_and_ids() {
   local unexpected
-  unexpected=$(grep -vxE "STEP!|$1" "$log" || true)
+  unexpected=$(grep -vxE "STEP!|STEP! x[0-9]+|$1" "$log" || true)
   [ -z "$unexpected" ] || fail "unexpected stdout lines: $unexpected"
   steps=$(step_count)
-  grep -vxF 'STEP!' "$log" >"$log.kept" || true
-  echo "($steps STEP! lines left out)" >>"$log.kept"
+  grep -vxE 'STEP!|STEP! x[0-9]+' "$log" >"$log.kept" || true
+  echo "($steps ticks of STEP! lines left out)" >>"$log.kept"
   mv "$log.kept" "$log"
 }
 

@@ -45,7 +45,7 @@ ping_field="180 303"
 ping_button="275 303"
 copy_ping_button="193 322"
 fast_forward_box="73 215"
-# While ticks run back to back, three STEP! lines are no sign of frames: wait by the clock.
+# A pass of fast forward spends its time on ticks before it looks at input: wait by the clock.
 click_waiting() {
   point "$1" "$2"
   sleep 0.2
@@ -72,7 +72,7 @@ click $ping_field
 xdotool type --delay 20 10.0.0.2
 settle
 # Fast forward for a moment: the four pings take some ten thousand ticks, and a moment of fast
-# forward on so small a network brings millions, each with its STEP! line.
+# forward on so small a network brings millions, a STEP! xN line a pass.
 click_waiting $fast_forward_box
 click_waiting $ping_button
 sleep 0.3

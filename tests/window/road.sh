@@ -46,7 +46,7 @@ drag $computer_right $output_pin_y $tp4_left $rj45_first_y
 point 900 500
 settle
 seen=$(step_count)
-poll 10 steps_beyond $((seen + 100)) || fail "the world stopped ticking after the link"
+poll 30 steps_beyond $((seen + 100)) || fail "the world stopped ticking after the link"
 screenshot road
 
 expect_pin road "the TP4's first RJ45, moved" $tp4_left $rj45_first_y

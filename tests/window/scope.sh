@@ -43,17 +43,6 @@ click_still() {
   xdotool click 1
   still
 }
-# Ctrl+click on a slider, then a typed value and Return.
-type_into_slider() {
-  point "$1" "$2"
-  still
-  xdotool keydown ctrl click 1 keyup ctrl
-  still
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$3"
-  xdotool key Return
-  still
-}
 
 read -r x y <<<"$speed_slider"
 type_into_slider "$x" "$y" 0

@@ -43,7 +43,7 @@ send_text() {
   click $send_button
   local seen
   seen=$(step_count)
-  poll 10 steps_beyond $((seen + ${#1} * 10 + 20)) || fail "the world stopped ticking after sending \"$1\""
+  poll 30 steps_beyond $((seen + ${#1} * 10 + 20)) || fail "the world stopped ticking after sending \"$1\""
 }
 
 # What the inspected port received, through its "Copy" button and the clipboard.

@@ -10,6 +10,7 @@
 #include "world/computer.h"
 #include "world/switch.h"
 #include "world/world.h"
+#include "world/world_internal.h"
 
 #include "gui_harness.h"
 #include "ip_traffic.h"
@@ -206,6 +207,25 @@ TEST_F(IpStar, APingToAnAddressNobodyHasAsksThreeTimesThenIsUnreachable) {
     EXPECT_EQ(ping_lines(a), std::vector<std::string>{"destination host unreachable"})
         << "at the third's +10,000";
     EXPECT_EQ(a->network().host().port(port(a).interface())->counters.unresolved, 1u);
+}
+
+// At the paced clock's pace the ping's wait (up to its timeout) and the port's wait for ARP (up to
+// its giving up) would last minutes: both say so, naming fast forward; at a pace that makes them
+// short, or in fast forward, nothing is said.
+TEST_F(IpStar, ALongWaitIsToldWhereItWaitsButNotInFastForward) {
+    ASSERT_TRUE(net.ping(*a, "10.0.0.9"));
+    net.inspect(*a);
+    const auto shows = [&](const char* text) { return gui.frame_text().find(text) != std::string::npos; };
+    const char* answer = "Up to 28 min more for an answer at 60 ticks/s: check \"Fast forward\" to go faster";
+    const char* arp = "Up to 9 min more for ARP at 60 ticks/s: check \"Fast forward\" to go faster";
+    World::Internal::set_ticks_per_second(60.0);
+    EXPECT_TRUE(shows(answer));
+    EXPECT_TRUE(shows(arp));
+    World::Internal::set_ticks_per_second(20'000.0); // 5 s and 1.5 s
+    EXPECT_FALSE(shows("Up to"));
+    World::Internal::set_ticks_per_second(60.0);
+    ASSERT_TRUE(gui.click("Fast forward", "Add Nodes"));
+    EXPECT_FALSE(shows("Up to"));
 }
 
 //-----------------------------------------------------------------------------

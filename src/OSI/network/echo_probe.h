@@ -43,6 +43,7 @@ public:
     Host::Sent send(Host& host, Address to, std::uint16_t identifier, std::uint16_t sequence,
                     std::uint8_t ttl, std::uint64_t tick);
     bool out() const { return waiting; }
+    std::uint64_t times_out_at() const { return sent_at + timeout; } // of the request out
     void cancel() { waiting = false; }
 
     // The host's events; each gives the outcome when it settles the request out.

@@ -16,6 +16,7 @@
 #include "OSI/network/lines.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Network {
@@ -28,6 +29,11 @@ public:
     void start(Host& host, Address to, std::uint16_t identifier, std::uint64_t tick);
     void stop(); // the lines kept; a reply to the request out is not awaited
     bool running() const { return active; }
+    // The tick by which the request out is settled at the latest (it times out then); none when
+    // no request is out.
+    std::optional<std::uint64_t> settled_by() const {
+        return active && probe.out() ? std::optional(probe.times_out_at()) : std::nullopt;
+    }
     const Lines& lines() const { return text; }
 
     // The host's events.

@@ -42,6 +42,18 @@ std::size_t Resolution_queue::waiting() const {
     return n;
 }
 
+// A next hop asked `requests` times, the last at `asked`, is given up `interval` after the last of
+// all its requests.
+std::optional<std::uint64_t> Resolution_queue::settled_by() const {
+    std::optional<std::uint64_t> by;
+    for (const Hop& hop : hops) {
+        if (hop.requests == 0) continue;
+        const std::uint64_t given_up = hop.asked + std::uint64_t(requests - hop.requests + 1) * interval;
+        by = std::max(by.value_or(0), given_up);
+    }
+    return by;
+}
+
 void Resolution_queue::clear() {
     for (Hop& hop : hops) hop.requests = 0;
     for (Slot& s : pool) s.length = 0;

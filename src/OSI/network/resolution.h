@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
     template<class Ask, class Drop> void run(std::uint64_t tick, Ask ask, Drop drop);
 
     std::size_t waiting() const; // datagrams
+    // The tick by which every next hop waited for is known or given up, at the latest; none when
+    // nothing waits.
+    std::optional<std::uint64_t> settled_by() const;
     void clear();
     // No request is due and no next hop given up before this tick (earlier when in doubt).
     std::uint64_t due() const { return next_due; }

@@ -15,6 +15,7 @@
 #include "OSI/network/lines.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace Network {
@@ -27,6 +28,11 @@ public:
     void start(Host& host, Address to, std::uint16_t identifier, std::uint64_t tick);
     void stop(); // the lines kept; an answer to the request out is not awaited
     bool running() const { return active; }
+    // The tick by which the request out is settled at the latest (it times out then); none when
+    // no request is out.
+    std::optional<std::uint64_t> settled_by() const {
+        return active && probe.out() ? std::optional(probe.times_out_at()) : std::nullopt;
+    }
     const Lines& lines() const { return text; }
 
     // The host's events.

@@ -64,6 +64,7 @@ TEST_F(Pinging, FourRepliesAndTheirSummary) {
 TEST_F(Pinging, ARequestNotAnsweredInTimeIsLostEvenWhenTheReplyComesInTheSameTick) {
     const std::uint64_t start = tick;
     ping.start(host, peer, 1, tick);
+    EXPECT_EQ(ping.settled_by(), start + Echo_probe::timeout) << "the latest it may wait";
     auto requests = run_to(start + Echo_probe::timeout - 1);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(lines().size(), 0u);
@@ -77,6 +78,7 @@ TEST_F(Pinging, ARequestNotAnsweredInTimeIsLostEvenWhenTheReplyComesInTheSameTic
     EXPECT_EQ(lines(),
               (std::vector<std::string>{"request timed out", "request timed out", "request timed out",
                                         "request timed out", "4 sent, 0 received, 100% loss"}));
+    EXPECT_EQ(ping.settled_by(), std::nullopt) << "nothing waits once it ended";
 }
 
 TEST_F(Pinging, ARepliedRequestAndThreeLostOnesGiveTheLoss) {

@@ -66,6 +66,22 @@ TEST(ResolutionQueue, AsksAtOnceThenEveryIntervalThreeTimesThenGivesUp) {
     EXPECT_EQ(q.add(hop(1), datagram(3), 100 + 4 * interval), Resolution_queue::Added::ask) << "asks afresh";
 }
 
+// The latest tick its wait may last, for the inspector to tell: the last next hop's giving up.
+TEST(ResolutionQueue, SettledByTheLastNextHopsGivingUp) {
+    Resolution_queue q;
+    EXPECT_EQ(q.settled_by(), std::nullopt);
+    q.add(hop(1), datagram(1), 100);
+    EXPECT_EQ(q.settled_by(), 100 + 3 * interval);
+    q.add(hop(2), datagram(2), 100 + interval / 2);
+    run(q, 101, 100 + interval);
+    EXPECT_EQ(q.settled_by(), 100 + interval / 2 + 3 * interval)
+        << "the later of two, after a second request";
+    run(q, 100 + interval + 1, 100 + 3 * interval);
+    EXPECT_EQ(q.settled_by(), 100 + interval / 2 + 3 * interval) << "the first given up";
+    q.release(hop(2), [](std::span<const std::uint8_t>) {});
+    EXPECT_EQ(q.settled_by(), std::nullopt) << "the second known";
+}
+
 TEST(ResolutionQueue, ReleasesANextHopsDatagramsInOrderAndNoOthers) {
     Resolution_queue q;
     q.add(hop(1), datagram(1), 0);
