@@ -45,9 +45,10 @@ drag $output_pin_x $((router_pin_y + 17)) $tp4_left $((rj45_first_y + b_down))  
 drag $output_pin_x $((output_pin_y + b_down)) $((tp4_left + tp4_width)) $((rj45_second_y + b_down)) # B into pin 2
 
 inspect() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 below A's
-# The mouse wheel over "Inspect Node", $1 notches down (negative: up).
+# The mouse wheel over "Inspect Node", $1 notches down (negative: up), the pointer in its left
+# padding, over no child view that could take the wheel.
 scroll_inspector() {
-  point 200 500
+  point 16 500
   settle
   local button=5 n=$1
   [ "$n" -ge 0 ] || { button=4; n=$((-n)); }
@@ -134,6 +135,8 @@ inspect 0
 scroll_inspector 30
 type_into b.lan $ping_field # Return pings, as "Ping" does
 click_waiting $fast_forward_box
+sleep 0.3
+scroll_inspector 30 # back to the bottom, the line that says where the ping went above
 # The line that says where the ping went, "PING b.lan (10.0.2.100)", comes above the lines: their
 # "Copy" stays where it was when the view keeps its bottom, and comes a line lower when it keeps
 # its top. Both are tried; a press on the other place hits text.
