@@ -41,6 +41,7 @@ public:
     Network::Dhcp::Service& dhcp() { return dhcp_ports; }
     const Network::Dhcp::Service& dhcp() const { return dhcp_ports; }
     Network::Dns::Server& dns_server() { return names; }
+    const Network::Dns::Server& dns_server() const { return names; }
     const Network::Dns::Resolver& resolver() const { return lookups; }
     Tcp::Stack& transport() { return tcp; }
     const Tcp::Stack& transport() const { return tcp; }
@@ -60,6 +61,7 @@ public:
         return typed_dns ? typed_dns : dhcp_ports.dns_server();
     }
     Network::Message set_name_server(std::string_view text); // empty text: none typed
+    std::optional<Network::Address> typed_name_server() const { return typed_dns; }
     bool serving_names() const { return serving; }
     void serve_names(bool on) { serving = on; }
     // The last outcome of a lookup: "alice.lan has address 10.0.0.2", "alice.lan: name not found".

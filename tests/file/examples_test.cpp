@@ -21,7 +21,8 @@ TEST(Examples, EachHasATitleAndADescriptionInTheOrderOfTheirFiles) {
         EXPECT_TRUE(std::filesystem::exists(e.path)) << e.title;
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Two computers on a cable", "A switched LAN",
-                                                "Two networks and a router", "Three networks, two routers"}));
+                                                "Two networks and a router", "Three networks, two routers",
+                                                "DHCP and DNS"}));
     EXPECT_TRUE(World::Internal::keys().empty()) << "listing opens nothing";
 }
 

@@ -86,6 +86,10 @@ std::optional<Address> Service::dns_server() const {
     return std::nullopt;
 }
 
+bool Service::gateway_set(Address gateway) const {
+    return std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p->gateway_set == gateway; });
+}
+
 std::uint64_t Service::due() const {
     std::uint64_t next = ~std::uint64_t(0);
     for (const auto& p : ports)

@@ -35,6 +35,8 @@ public:
 
     // The DNS server of the first bound lease that gives one.
     std::optional<Address> dns_server() const;
+    // Whether `gateway` is the default route a lease put in.
+    bool gateway_set(Address gateway) const;
 
     // The host user's events. udp() takes the datagrams of DHCP's ports (true), and leaves the rest.
     bool udp(std::size_t port, const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick);
