@@ -9,6 +9,7 @@
 
 #include "OSI/datalink/frame.h"
 #include "OSI/transport/connection_line.h"
+#include "world/inspector_region.h"
 #include "world/pace_text.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
@@ -380,13 +381,16 @@ void Computer_ip::inspect_ping() {
 }
 
 // What the last lookup said: where the action went, or why it did not.
+// Steady: once a name was looked up, the lines below keep their place.
 void Computer_ip::draw_lookup_line() const {
+    Inspector_region::begin_steady("##lookup");
     if (lookups.running())
         ImGui::TextUnformatted("Looking the name up...");
     else if (lookup_failure)
         Port_inspector::error_line(resolved_line.data());
     else if (resolved_line[0] != '\0')
         ImGui::TextWrapped("%s", resolved_line.data());
+    Inspector_region::end_steady();
 }
 
 // "DNS server": typed, or the one a DHCP lease gave, shown as a hint while none is typed.
@@ -470,9 +474,13 @@ void Computer_ip::inspect_dns() {
     const std::uint64_t now = World::tick_count();
     std::size_t cached = 0;
     lookups.for_each_cached(now, [&](const Network::Dns::Resolver::Cached&) { ++cached; });
+    // Steady: an answer that runs out leaves its row's place, and the ping below stays where it is.
+    Inspector_region::begin_steady("##dns cache");
     ImGui::TextWrapped("DNS cache: %zu of %zu answers", cached, Network::Dns::Resolver::cache_size);
-    if (cached == 0 || !ImGui::BeginTable("##cache", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg))
+    if (cached == 0 || !ImGui::BeginTable("##cache", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+        Inspector_region::end_steady();
         return;
+    }
     ImGui::TableSetupColumn("Name");
     ImGui::TableSetupColumn("Address");
     ImGui::TableSetupColumn("Ticks left");
@@ -487,6 +495,7 @@ void Computer_ip::inspect_dns() {
         ImGui::Text("%llu", (unsigned long long)(c.expiry - now));
     });
     ImGui::EndTable();
+    Inspector_region::end_steady();
 }
 
 void Computer_ip::inspect_messages() {

@@ -7,6 +7,7 @@
 #include "world/dhcp_section.h"
 
 #include "OSI/application/dhcp_service.h"
+#include "world/inspector_region.h"
 #include "world/world.h"
 
 #include "imgui.h"
@@ -42,6 +43,8 @@ std::uint64_t left(std::uint64_t until, std::uint64_t now) {
 void Dhcp_section::draw_client(const Network::Dhcp::Service& dhcp, const Datalink::Interface& port) {
     const Network::Dhcp::Client* client = dhcp.client(port);
     if (!client) return;
+    // Steady: a lease's three lines keep their place when the client goes back to one.
+    Inspector_region::begin_steady("##dhcp client");
     using State = Network::Dhcp::Client::State;
     const std::uint64_t now = World::tick_count();
     if (client->failed()) {
@@ -62,6 +65,7 @@ void Dhcp_section::draw_client(const Network::Dhcp::Service& dhcp, const Datalin
     } else {
         ImGui::TextWrapped("DHCP: %s", Network::Dhcp::name(client->state()));
     }
+    Inspector_region::end_steady();
 }
 
 //-----------------------------------------------------------------------------

@@ -25,7 +25,8 @@ share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml
 share/netsandbox/examples/1-two-computers-on-a-cable.netsandbox
 share/netsandbox/examples/2-a-switched-lan.netsandbox
 share/netsandbox/examples/3-two-networks-and-a-router.netsandbox
-share/netsandbox/examples/4-three-networks-two-routers.netsandbox"
+share/netsandbox/examples/4-three-networks-two-routers.netsandbox
+share/netsandbox/examples/5-dhcp-and-dns.netsandbox"
 
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
 
