@@ -1,6 +1,6 @@
 # Installing and packaging: the program in bin/; in share/ its desktop entry, icon, AppStream
-# metadata, example networks, manual page, licence and changelog; and a Debian package of the same
-# tree built by CPack (scripts/package).
+# metadata, the network file's MIME type, example networks, manual page, licence and changelog;
+# and a Debian package of the same tree built by CPack (scripts/package).
 include(GNUInstallDirs)
 
 install(TARGETS netsandbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -8,6 +8,8 @@ install(FILES data/netsandbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appli
 install(FILES data/netsandbox.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/invalid.netsandbox.netsandbox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${NETSANDBOX_EXAMPLES} DESTINATION ${CMAKE_INSTALL_DATADIR}/netsandbox/examples)
+# shared-mime-info's trigger takes it into the MIME database when the package is installed.
+install(FILES data/netsandbox.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
 #-----------------------------------------------------------------------------
 # Documentation

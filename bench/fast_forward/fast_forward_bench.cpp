@@ -4,11 +4,18 @@
 // ticks back to back, announced by one STEP! xN line written to a file); the figure is ticks per
 // second of processor time.
 //
+// `netsandbox run`'s `ticks N` on the same network, run as a script's line, with the same traffic:
+// an iteration tops the traffic up, then runs one line `ticks N`. At N = 5,000, about the ticks of
+// a pass of fast forward, the traffic is fast forward's, topped up as often; at N = 1,000,000 one
+// line runs the million ticks, with only the traffic started before it.
+//
 // The world is one per process: each program is built with one network (see CMakeLists.txt).
 //   BM_FastForwardIpNetwork        30 computers on a line of 3 switches, one subnet
+//   BM_RunnerTicksIpNetwork/N      the runner's `ticks N` on that network
 //   BM_FastForwardRoutedNetwork    three subnets of 10 computers joined by two routers
 //   BM_FastForwardSwitchedNetwork  the routed network with a two-port switch for each router:
 //                                  one subnet, as many nodes, for the routers' cost
+#include "main/commands.h"
 #include "main/update_world.h"
 #include "world/computer.h"
 #include "world/router.h"
@@ -26,6 +33,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -90,8 +98,13 @@ Ip_traffic built(const Harness::Ip_plan& plan) {
     return t;
 }
 
-void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
+Ip_traffic& network(const Harness::Ip_plan& plan) {
     static Ip_traffic n = built(plan); // one network per process
+    return n;
+}
+
+void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
+    Ip_traffic& n = network(plan);
     if (!n.net.fault.empty()) return state.SkipWithError(n.net.fault.c_str());
     char name[] = "/tmp/netsandbox-steps-XXXXXX";
     const int fd = mkstemp(name);
@@ -118,6 +131,23 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
     steps.close();
     unlink(name);
 }
+
+[[maybe_unused]] void runner_ticks(benchmark::State& state, const Harness::Ip_plan& plan) {
+    Ip_traffic& n = network(plan);
+    if (!n.net.fault.empty()) return state.SkipWithError(n.net.fault.c_str());
+    std::ostringstream out, err;
+    Commands::Session session(out, err);
+    const std::string line = "ticks " + std::to_string(state.range(0));
+    long ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        n.top_up();
+        state.ResumeTiming();
+        if (!Commands::execute(session, line)) return state.SkipWithError(err.str().c_str());
+        ticks += long(state.range(0));
+    }
+    state.counters["ticks_per_second"] = benchmark::Counter(double(ticks), benchmark::Counter::kIsRate);
+}
 } // namespace
 
 #if defined(FAST_FORWARD_ROUTED_NETWORK)
@@ -135,4 +165,8 @@ static void BM_FastForwardIpNetwork(benchmark::State& state) {
     fast_forward(state, Harness::Ip_plan::one_subnet());
 }
 BENCHMARK(BM_FastForwardIpNetwork)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+static void BM_RunnerTicksIpNetwork(benchmark::State& state) {
+    runner_ticks(state, Harness::Ip_plan::one_subnet());
+}
+BENCHMARK(BM_RunnerTicksIpNetwork)->Unit(benchmark::kMillisecond)->Arg(5000)->Arg(1000000)->MinTime(3.0);
 #endif

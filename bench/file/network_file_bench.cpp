@@ -2,7 +2,10 @@
 // on a twisted-pair cable to a switch, and a router with two addressed ports. The goal is 100 ms
 // for each. Opening includes building every node as the inspector would (an address makes its
 // port's state in the host stack), releasing the world it replaces and printing every id ("id: N",
-// 28,000 lines, sent to /dev/null); saving includes flushing the file to the disk.
+// 28,000 lines, sent to /dev/null); saving includes flushing the file to the disk. Opening after
+// New also reports what the opened world holds: its heap bytes ("world_MiB", what the allocator
+// hands out while it is open, less what it did after New) and the program's resident memory then
+// ("resident_MiB", the text and its copies included).
 #include "file/network_file.h"
 
 #include "scratch_dir.h"
@@ -11,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -76,6 +81,18 @@ std::string ten_thousand_nodes() {
     return "{\"netsandbox\": 1, \"nodes\": [\n" + nodes + "], \"links\": [" + links + "]}\n";
 }
 
+double heap_bytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd);
+}
+
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
 const std::string& network() {
     static const std::string text = [] {
         QuietStdout quiet;
@@ -111,7 +128,12 @@ void BM_OpenTenThousandNodesAfterNew(benchmark::State& state) {
         const Network_file::Outcome opened = Network_file::open_text(text, "bench");
         if (!opened) state.SkipWithError(opened.error.c_str());
     }
+    Network_file::new_world();
+    const double empty = heap_bytes();
+    Network_file::open_text(text, "bench");
     state.counters["nodes"] = groups * 10;
+    state.counters["world_MiB"] = (heap_bytes() - empty) / (1 << 20);
+    state.counters["resident_MiB"] = resident_bytes() / (1 << 20);
 }
 BENCHMARK(BM_OpenTenThousandNodesAfterNew)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,7 @@
 #include "cables/scope.h"
 
 #include "gui/implot.h"
+#include "world/node_text.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
 
@@ -32,15 +33,9 @@ constexpr float min_error_width = 2.0f; // pixels: an error stays visible on a t
 
 void draw_pins(const Cables::TP4& cable) {
     for (int j = 0; j < Cables::TP4::port_count; ++j) {
-        const World::Source from = World::source_of(cable.port_ids()[size_t(j)]);
-        const Name_text port = World::port_name(from.pin);
-        if (!from.linked) {
-            ImGui::TextWrapped("Pin %d: not linked", j + 1);
-            Port_inspector::replaced_line(cable.port_ids()[size_t(j)]);
-        } else if (port[0] != '\0')
-            ImGui::TextWrapped("Pin %d: %s", j + 1, port.data());
-        else
-            ImGui::TextWrapped("Pin %d: a pin that sends no signal", j + 1);
+        const int pin = cable.port_ids()[size_t(j)];
+        ImGui::TextWrapped("%s", Node_text::pin_line(pin, j + 1).c_str());
+        if (!World::source_of(pin).linked) Port_inspector::replaced_line(pin);
     }
 }
 

@@ -14,9 +14,12 @@
 
 #include "OSI/application/dhcp_service.h"
 #include "OSI/application/dns_server.h"
+#include "OSI/datalink/address_table.h"
 #include "OSI/network/address.h"
+#include "OSI/network/arp_cache.h"
 #include "OSI/network/host.h"
 #include "OSI/network/inbox.h"
+#include "OSI/network/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/network/router.h"
 #include "cables/TP4.h"
@@ -433,17 +436,22 @@ bool write_test_cable(Node& node, int& node_id, Members&, Members& after_at) {
 //-----------------------------------------------------------------------------
 
 // What a node takes besides its object: its ports, and for each port given an address its state
-// in the host stack with the datagrams it may keep waiting for ARP.
+// in the host stack with its ARP cache and the datagrams it may keep waiting for ARP. What is made
+// on first use counts as made: the network may be used.
 constexpr std::size_t switch_port_bytes =
     sizeof(Datalink::Interface) + sizeof(Port_inspector::Capture_section) + 64;
+constexpr std::size_t address_table_bytes =
+    Datalink::Address_table::capacity * sizeof(Datalink::Address_table::Entry);
 constexpr std::size_t router_port_bytes =
     sizeof(Datalink::Interface) + 2 * sizeof(Port_inspector::Capture_section) + 256;
 constexpr std::size_t addressed_port_bytes =
-    sizeof(Network::Host::Port) +
+    sizeof(Network::Host::Port) + Network::Arp_cache::capacity * sizeof(Network::Arp_cache::Entry) +
     Network::Resolution_queue::slots * (sizeof(Network::Ipv4::Datagram_buffer) + 16);
-// A computer's network layer, made for its first address or gateway, with its kept messages.
-constexpr std::size_t network_layer_bytes =
-    sizeof(Computer_ip) + Network::Inbox::kept * sizeof(Network::Inbox::Message);
+// A computer's network layer, made for its first address or gateway, with its kept messages and
+// the lines of its ping and trace route.
+constexpr std::size_t network_layer_bytes = sizeof(Computer_ip) +
+                                            Network::Inbox::kept * sizeof(Network::Inbox::Message) +
+                                            2 * Network::Lines::capacity * Network::Lines::width;
 
 struct Port_counts {
     std::size_t ports = 0, addressed = 0, dhcp_servers = 0;
@@ -476,7 +484,7 @@ std::size_t computer_bytes(const nlohmann::json& node) {
 }
 
 std::size_t switch_bytes(const nlohmann::json& node) {
-    return sizeof(Switch) + count_ports(node).ports * switch_port_bytes;
+    return sizeof(Switch) + address_table_bytes + count_ports(node).ports * switch_port_bytes;
 }
 
 std::size_t router_bytes(const nlohmann::json& node) {

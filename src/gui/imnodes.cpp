@@ -360,6 +360,7 @@ void BeginNodeEditor() {
     ctx.ExpectedNode = ctx.FrameNodes.Size > 0 ? ctx.FrameNodes[0] : -1;
     ctx.FrameNodes.resize(0);
     ctx.LinkCreated = false;
+    ctx.MovedNode = -1;
     ctx.HoveredLinkFound = false;
     ctx.HoveredPin = -1;
     ctx.DragPin = -1;
@@ -901,6 +902,8 @@ static void UpdateDrag(ImNodesContext& ctx) {
             ctx.LinkEnd = from.Output ? to.Id : from.Id;
         }
     }
+    if (ctx.Drag == ImNodesDrag_Node && ctx.Nodes[ctx.DragNode].Pos != ctx.DragStartPos)
+        ctx.MovedNode = ctx.DragNode;
     if (g.ActiveId == ctx.DragItem) ImGui::ClearActiveID();
     ctx.Drag = ImNodesDrag_None;
     ctx.DragItem = 0;
@@ -924,6 +927,27 @@ static void DrawDraggedLink(ImNodesContext& ctx) {
 }
 
 namespace ImNodes {
+
+void PanToFit() {
+    ImNodesContext& ctx = Ctx();
+    IM_ASSERT((ctx.Scope & ImNodesScope_Editor) && "PanToFit: call it inside the node editor");
+    if (ctx.FrameNodes.Size == 0) return;
+    ImRect bounds(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+    for (const int index : ctx.FrameNodes) {
+        const ImNodesNode& node = ctx.Nodes[index];
+        bounds.Add(ImRect(node.Pos, node.Pos + (node.Measured ? node.Size : ImVec2(0.0f, 0.0f))));
+    }
+    const ImVec2 canvas = ctx.CanvasRect.GetSize();
+    const ImNodesStyle& style = ctx.Style;
+    const ImVec2 corner = ImFloor(canvas * 0.2f) + ImVec2(style.MiniMapMargin + style.InitialOriginGap,
+                                                          style.MiniMapMargin + style.InitialOriginGap);
+    for (int axis = 0; axis < 2; ++axis) {
+        const float room = canvas[axis], extent = bounds.Max[axis] - bounds.Min[axis];
+        ctx.Panning[axis] = extent <= room ? ImFloor((room - extent) * 0.5f) - bounds.Min[axis]
+                                           : corner[axis] - bounds.Min[axis];
+    }
+    ctx.PanningSet = true;
+}
 
 void EndNodeEditor() {
     ImNodesContext& ctx = Ctx();
@@ -967,6 +991,14 @@ bool IsLinkCreated(int* started_at_attribute_id, int* ended_at_attribute_id, boo
     if (started_at_attribute_id) *started_at_attribute_id = ctx.LinkStart;
     if (ended_at_attribute_id) *ended_at_attribute_id = ctx.LinkEnd;
     if (created_from_snap) *created_from_snap = false;
+    return true;
+}
+
+bool IsNodeMoved(int* node_id) {
+    const ImNodesContext& ctx = Ctx();
+    IM_ASSERT(!(ctx.Scope & ImNodesScope_Editor) && "IsNodeMoved: call it after EndNodeEditor");
+    if (ctx.MovedNode < 0) return false;
+    if (node_id) *node_id = ctx.Nodes[ctx.MovedNode].Id;
     return true;
 }
 

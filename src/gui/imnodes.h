@@ -138,6 +138,12 @@ void MiniMap(float minimap_size_fraction = 0.2f,
              ImNodesMiniMapNodeHoveringCallback node_hovering_callback = nullptr,
              ImNodesMiniMapNodeHoveringCallbackUserData node_hovering_callback_data = nullptr);
 
+// Pans so that the nodes submitted in this frame are in view: centred when they fit the canvas,
+// otherwise their top-left corner where a fresh editor has its origin (clear of a top-left
+// minimap). Nodes not measured yet count by their position alone. Between the nodes and
+// EndNodeEditor; takes effect from the next frame.
+void PanToFit();
+
 // Queries, only after EndNodeEditor().
 // A link the user completed this frame: *started_at_attribute_id is always the output pin and
 // *ended_at_attribute_id the input pin, whichever the drag began from. Snapping is not offered, so
@@ -146,4 +152,6 @@ bool IsLinkCreated(int* started_at_attribute_id, int* ended_at_attribute_id,
                    bool* created_from_snap = nullptr);
 // The topmost node under the mouse.
 bool IsNodeHovered(int* node_id);
+// A node the user dropped this frame at another place than where the drag began.
+bool IsNodeMoved(int* node_id);
 } // namespace ImNodes

@@ -181,6 +181,7 @@ struct ImNodesContext {
     // Results of the last EndNodeEditor
     bool LinkCreated = false;
     int LinkStart = 0, LinkEnd = 0;
+    int MovedNode = -1; // index in Nodes of a node dropped at a new place
 };
 
 namespace ImNodes {

@@ -1,9 +1,13 @@
-// main.cpp: the application shell: window, contexts, frame loop, shutdown.
+// main.cpp: the application shell: the command line; window, contexts, frame loop, shutdown.
 
 #include "gui/imnodes.h"
 #include "gui/implot.h"
+#include "main/command_line.h"
 #include "main/frame_rest.h"
+#include "main/runner.h"
 #include "main/update_world.h"
+#include "world/document.h"
+#include "world/main_menu.h"
 #include "world/world.h"
 
 #include "imgui.h"
@@ -27,6 +31,7 @@ constexpr int base_height = 720;
 constexpr int min_width = base_width / 2;
 constexpr int min_height = base_height / 2;
 constexpr Uint32 minimised_sleep_ms = 10;
+constexpr const char* program_title = "Dear ImGui SDL2+OpenGL3 example";
 
 // Without a reachable display SDL falls back to its offscreen or dummy driver, and the program
 // would run on in a window nobody sees. Offer SDL only the drivers that show something, so that
@@ -51,11 +56,34 @@ Frame_rest::Clock::duration refresh_period(SDL_Window* window) {
 }
 } // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    //-------------------------------------------------------------------------
+    // The command line: the window, or what runs without one
+    //-------------------------------------------------------------------------
+    const Command_line::Request request = Command_line::parse(argc, argv);
+    switch (request.mode) {
+    case Command_line::Mode::help:
+        std::cout << Command_line::usage();
+        return Command_line::exit_ok;
+    case Command_line::Mode::version:
+        std::cout << Command_line::version() << '\n';
+        return Command_line::exit_ok;
+    case Command_line::Mode::bad_usage:
+        std::cerr << "netsandbox: " << request.error << "\nTry 'netsandbox --help' for more information.\n";
+        return Command_line::exit_usage;
+    case Command_line::Mode::run:
+        return Runner::run(request); // no SDL, no GL: needs no display
+    case Command_line::Mode::window:
+        break;
+    }
+
     //-------------------------------------------------------------------------
     // Start-up
     //-------------------------------------------------------------------------
     prefer_visible_video_drivers();
+    // The main window's close button asks first when there are unsaved changes: SDL_QUIT is left
+    // to SIGINT and SIGTERM, which end the program at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
         std::cout << "Error: " << SDL_GetError() << std::endl;
         return -1;
@@ -74,8 +102,8 @@ int main(int, char**) {
     const float main_scale = ImGui_ImplSDL2_GetContentScaleForDisplay(0);
     const SDL_WindowFlags window_flags =
         SDL_WindowFlags(SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Window* window = SDL_CreateWindow("Dear ImGui SDL2+OpenGL3 example", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, int(float(base_width) * main_scale),
+    SDL_Window* window = SDL_CreateWindow(program_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          int(float(base_width) * main_scale),
                                           int(float(base_height) * main_scale), window_flags);
     if (window == nullptr) {
         std::cout << "Error: SDL_CreateWindow(): " << SDL_GetError() << std::endl;
@@ -122,6 +150,9 @@ int main(int, char**) {
     ImGui_ImplSDL2_InitForOpenGL(window, gl_context);
     ImGui_ImplOpenGL3_Init(glsl_version);
 
+    if (!request.file.empty()) Main_menu::open_at_start(request.file);
+    std::string title = program_title;
+
     const ImVec4 clear_color = ImVec4(0.45f, 0.55f, 0.60f, 1.00f);
     Tick_clock tick_clock; // its first tick measured from here
     bool done = false;
@@ -149,8 +180,9 @@ int main(int, char**) {
             if (event.type == SDL_QUIT) done = true;
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                 event.window.windowID == SDL_GetWindowID(window))
-                done = true;
+                Main_menu::request_quit();
         }
+        if (Main_menu::quit_confirmed()) done = true;
         quiet_passes = input || ticked ? 0 : quiet_passes + 1;
 
         if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) {
@@ -161,8 +193,13 @@ int main(int, char**) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+        Main_menu::draw();
         World::draw_gui();
         ImGui::Render();
+        if (std::string now = Document::window_title(program_title); now != title) {
+            title = std::move(now);
+            SDL_SetWindowTitle(window, title.c_str());
+        }
 
         glViewport(0, 0, int(io.DisplaySize.x), int(io.DisplaySize.y));
         glClearColor(clear_color.x * clear_color.w, clear_color.y * clear_color.w,

@@ -51,6 +51,15 @@ std::int64_t run_ticks(std::ostream& out, std::int64_t limit, Wall_clock::durati
     return ticks;
 }
 
+std::uint64_t run_ticks_until(const std::function<bool()>& done, std::uint64_t limit) {
+    std::uint64_t ticks = 0;
+    while (ticks < limit && !done()) {
+        World::step();
+        ++ticks;
+    }
+    return ticks;
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] Fast forward
 //-----------------------------------------------------------------------------

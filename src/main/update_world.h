@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 
@@ -36,6 +37,10 @@ void announce_ticks(std::ostream& out, std::int64_t ticks);
 // tick unless `limit` is 0. Then announces them and flushes `out` once. Returns how many ran.
 std::int64_t run_ticks(std::ostream& out, std::int64_t limit, Wall_clock::duration budget,
                        Wall_time now = Wall_clock::now);
+
+// Ticks back to back without announcing them, as `netsandbox run` runs them: World::step until
+// `done()` holds before a tick, or `limit` ticks ran. Returns how many ran.
+std::uint64_t run_ticks_until(const std::function<bool()>& done, std::uint64_t limit);
 
 //-----------------------------------------------------------------------------
 // Fast forward

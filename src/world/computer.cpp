@@ -98,16 +98,16 @@ Datalink::Interface* Computer::interface(int port_id) {
     return p ? &p->interface() : nullptr;
 }
 
+Port_inspector::Capture_section* Computer::capture_section(int port_id) {
+    Port* p = port(port_id);
+    return p ? &p->capture() : nullptr;
+}
+
 std::vector<int> Computer::port_ids() const {
     std::vector<int> ids;
     ids.reserve(ports.size());
     for (const auto& port : ports) ids.push_back(port->port_id());
     return ids;
-}
-
-Port_inspector::Capture_section* Computer::capture_section(int port_id) {
-    Port* p = port(port_id);
-    return p ? &p->capture() : nullptr;
 }
 
 void Computer::add_port() {

@@ -87,7 +87,7 @@ public:
     std::size_t port_count() const override { return ports.size(); }
     Datalink::Interface& port_at(std::size_t index) override { return ports[index]->interface(); }
     const Node_name& node_name() const override { return name; }
-    Node_name& node_name() { return name; }
+    Node_name& node_name() override { return name; }
     const Network::Host* host_stack() const override { return ip ? &ip->host() : nullptr; }
     Port_inspector::Capture_section* capture_section(int port_id) override;
 

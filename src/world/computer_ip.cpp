@@ -10,6 +10,7 @@
 #include "OSI/datalink/frame.h"
 #include "OSI/transport/connection_line.h"
 #include "world/inspector_region.h"
+#include "world/node_text.h"
 #include "world/pace_text.h"
 #include "world/port_inspector.h"
 #include "world/world.h"
@@ -76,7 +77,7 @@ void Computer_ip::start_lookup(const Network::Dns::Name& name, Tag tag, std::uin
     lookups.resolve(name, tag, tick);
 }
 
-Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick) {
+Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick, std::uint16_t requests) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     tracer.stop();
@@ -84,11 +85,12 @@ Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick
     tracing = false;
     lookups.cancel(trace_tag);
     if (d.name) {
+        waiting_requests = requests;
         start_lookup(*d.name, ping_tag, tick);
         return {};
     }
     resolved_line = {};
-    pinger.start(stack, d.address, ++probes, tick);
+    pinger.start(stack, d.address, ++probes, tick, requests);
     return {};
 }
 
@@ -249,7 +251,7 @@ void Computer_ip::resolved(const Network::Dns::Result& r, std::uint64_t tick) {
     case ping_tag:
         std::snprintf(resolved_line.data(), resolved_line.size(), "PING %s (%s)", name.data(),
                       address.data());
-        pinger.start(stack, r.address, ++probes, tick);
+        pinger.start(stack, r.address, ++probes, tick, waiting_requests);
         break;
     case trace_tag:
         std::snprintf(resolved_line.data(), resolved_line.size(), "traceroute to %s (%s)", name.data(),
@@ -309,6 +311,7 @@ void Computer_ip::gateway_entered() {
     const std::optional<Network::Address> gateway = stack.gateway();
     std::snprintf(gateway_field.data(), gateway_field.size(), "%s",
                   gateway ? Network::to_text(*gateway).data() : "");
+    World::note_change();
 }
 
 void Computer_ip::inspect_gateway() {
@@ -546,20 +549,12 @@ void Computer_ip::inspect_messages() {
     std::uint64_t bad = 0;
     for (const auto& port : stack.ports()) bad += port->counters.bad;
     ImGui::TextWrapped("Bad packets (checksum, header): %llu", (unsigned long long)bad);
-    ImGui::TextWrapped("Received %llu datagrams; the last %zu, newest last:",
-                       (unsigned long long)received.received(), Network::Inbox::kept);
+    ImGui::TextWrapped("%s", Node_text::messages_heading(received).c_str());
     ImGui::BeginChild("##messages", ImVec2(0, ImGui::GetTextLineHeightWithSpacing() * message_view_lines),
                       ImGuiChildFlags_Borders);
     ImGui::PushTextWrapPos(0.0f);
-    received.for_each([](const Network::Inbox::Message& m) {
-        std::array<char, Port_inspector::escaped_size(Network::Inbox::max_data)> text;
-        Port_inspector::escape(m.data(), text);
-        std::array<char, sizeof(Network::Address_text) + 32 + sizeof(text)> line;
-        std::snprintf(line.data(), line.size(), "from %s:%u to port %u: %s",
-                      Network::to_text(m.source).data(), unsigned(m.source_port),
-                      unsigned(m.destination_port), text.data());
-        ImGui::TextUnformatted(line.data());
-    });
+    received.for_each(
+        [](const Network::Inbox::Message& m) { ImGui::TextUnformatted(Node_text::message_line(m).c_str()); });
     ImGui::PopTextWrapPos();
     if (shown_messages != received.received()) {
         ImGui::SetScrollHereY(1.0f);

@@ -43,6 +43,7 @@ public:
     Network::Dns::Server& dns_server() { return names; }
     const Network::Dns::Server& dns_server() const { return names; }
     const Network::Dns::Resolver& resolver() const { return lookups; }
+    std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     Tcp::Stack& transport() { return tcp; }
     const Tcp::Stack& transport() const { return tcp; }
     // The stack's step, when it, the ping, the trace route or a connection has a timer running, or
@@ -74,7 +75,8 @@ public:
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
     // stops the other.
-    Network::Message start_ping(std::string_view to, std::uint64_t tick);
+    Network::Message start_ping(std::string_view to, std::uint64_t tick,
+                                std::uint16_t requests = Network::Ping::count);
     Network::Message start_trace_route(std::string_view to, std::uint64_t tick);
     // A message goes from the next ephemeral port; one that was not sent gives its port back.
     Network::Message send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
@@ -148,6 +150,7 @@ private:
     std::optional<Network::Address> typed_dns;
     Network::Dns::Result_text resolved_line{};
     bool lookup_failure = false;
+    std::uint16_t waiting_requests = Network::Ping::count; // of a ping waiting for its name
     // A message waiting for its destination's name.
     std::array<std::uint8_t, text_field_bytes> waiting_text{};
     std::size_t waiting_length = 0;

@@ -1,6 +1,7 @@
 #include "world/node_name.h"
 
 #include "world/port_inspector.h"
+#include "world/world.h"
 
 #include "imgui.h"
 
@@ -84,12 +85,15 @@ void Node_name::draw_field() {
     // Return leaves the field too; so does Escape, which has put the name back into it.
     if (ImGui::IsItemDeactivatedAfterEdit()) {
         field_refusal = {};
+        const std::string before = name;
         if (!rename(field.data())) {
             // A blank name has nothing worth keeping: the field shows the name again.
             if (!trimmed(field.data()).empty())
                 field_refusal = refusal(field.data());
             else
                 put(field, name);
+        } else if (name != before) {
+            World::note_change();
         }
     }
     editing = ImGui::IsItemActive();

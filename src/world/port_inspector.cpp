@@ -16,6 +16,7 @@
 #include "OSI/network/host.h"
 #include "world/inspector_region.h"
 #include "world/node_name.h"
+#include "world/node_text.h"
 #include "world/pace_text.h"
 #include "world/port_owner.h"
 #include "world/world.h"
@@ -190,7 +191,7 @@ Line_text where_it_leads(int port_id) {
 }
 
 void destination(int port_id) {
-    ImGui::TextWrapped("Port %d: %s", port_id, where_it_leads(port_id).data());
+    ImGui::TextWrapped("%s", Node_text::port_line(port_id).c_str());
     replaced_line(port_id);
 }
 
@@ -414,7 +415,7 @@ void Capture_section::draw(Datalink::Interface& port) {
         ImGui::GetFrameHeight() + style.ItemInnerSpacing.x + ImGui::CalcTextSize("Capture").x;
     ImGui::SetNextItemWidth(-checkbox - style.ItemSpacing.x);
     ImGui::BeginDisabled(on); // the name of a running capture is the file it writes
-    ImGui::InputText("##capture file", file_field.data(), file_field.size());
+    if (ImGui::InputText("##capture file", file_field.data(), file_field.size())) World::note_change();
     ImGui::EndDisabled();
     ImGui::SameLine();
     bool checked = on;
@@ -422,7 +423,7 @@ void Capture_section::draw(Datalink::Interface& port) {
         if (checked)
             start(port);
         else
-            capture->stop();
+            stop();
     }
 
     // The status comes and goes as the capture runs and stops: from the first start on, its room
@@ -437,27 +438,50 @@ void Capture_section::draw(Datalink::Interface& port) {
 }
 
 void Capture_section::draw_status() {
+    const Status said = status();
+    if (said.text.empty()) return;
+    if (said.error)
+        ImGui::TextColored(error_colour, "%s", said.text.c_str());
+    else
+        ImGui::TextUnformatted(said.text.c_str());
+}
+
+Capture_section::Status Capture_section::status() const {
+    std::array<char, file_field_bytes + 160> line;
     if (running()) {
         const unsigned long long frames = capture->frames();
-        ImGui::Text("Capturing to %s: %llu frame%s", started_with.data(), frames, frames == 1 ? "" : "s");
-        return;
+        std::snprintf(line.data(), line.size(), "Capturing to %s: %llu frame%s", started_with.data(), frames,
+                      frames == 1 ? "" : "s");
+        return {line.data(), false};
     }
     // Why it is not running: its last start was refused, or it stopped by itself.
     const Capture::Outcome& last = !refused || !capture ? refused : capture->failure();
-    if (last) return;
+    if (last) return {};
     const char* name = started_with.data();
     switch (last.kind) {
     case Capture::Outcome::Kind::in_use:
-        ImGui::TextColored(error_colour, "%s is written by another capture: choose another name", name);
+        std::snprintf(line.data(), line.size(), "%s is written by another capture: choose another name",
+                      name);
         break;
     case Capture::Outcome::Kind::cannot_open:
-        ImGui::TextColored(error_colour, "Cannot open %s: %s", name, std::strerror(last.error));
+        std::snprintf(line.data(), line.size(), "Cannot open %s: %s", name, std::strerror(last.error));
         break;
     default:
-        ImGui::TextColored(error_colour, "Cannot write %s: %s; the capture stopped", name,
-                           std::strerror(last.error));
+        std::snprintf(line.data(), line.size(), "Cannot write %s: %s; the capture stopped", name,
+                      std::strerror(last.error));
         break;
     }
+    return {line.data(), true};
+}
+
+void Capture_section::start(Datalink::Interface& port, std::string_view file) {
+    if (running()) capture->stop();
+    std::snprintf(file_field.data(), file_field.size(), "%.*s", int(file.size()), file.data());
+    start(port);
+}
+
+void Capture_section::stop() {
+    if (capture) capture->stop();
 }
 
 void Capture_section::start(Datalink::Interface& port) {
@@ -515,48 +539,51 @@ void Network_section::draw_arp_cache(const Network::Host& host, const Datalink::
     const Network::Host::Port* state = host.port(port);
     if (!state) return;
     const std::uint64_t now = World::tick_count();
-    ImGui::TextWrapped("ARP cache: %zu of %zu entries", state->arp.size(now), Network::Arp_cache::capacity);
+    ImGui::TextWrapped("%s", Node_text::arp_heading(*state, now).c_str());
+    const Node_text::Table table = Node_text::arp_table(*state, now);
     // Entries come and go as the world ticks: the table keeps its height, empty or full. Columns
     // as wide as their headers and contents, so that no header is cut short.
-    if (ImGui::BeginTable("##arp", 3,
+    if (ImGui::BeginTable("##arp", int(table.headings.size()),
                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
                               ImGuiTableFlags_SizingFixedFit,
                           ImVec2(0.0f, Inspector_region::table_height(arp_rows)))) {
         ImGui::TableSetupScrollFreeze(0, 1);
-        ImGui::TableSetupColumn("Address");
-        ImGui::TableSetupColumn("Hardware address");
-        ImGui::TableSetupColumn("Ticks since written");
+        for (const char* heading : table.headings) ImGui::TableSetupColumn(heading);
         ImGui::TableHeadersRow();
-        state->arp.for_each(now, [&](const Network::Arp_cache::Entry& e) {
+        for (const auto& row : table.rows) {
             ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(Network::to_text(e.address).data());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(Datalink::to_text(e.hardware).data());
-            ImGui::TableNextColumn();
-            ImGui::Text("%llu", (unsigned long long)(now - e.written));
-        });
+            for (const std::string& cell : row) {
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(cell.c_str());
+            }
+        }
         ImGui::EndTable();
     }
 }
 
-// An empty field clears the address; anything else must be a port address the host takes.
-void Network_section::set(Network::Host& host, Datalink::Interface& port) {
-    refusal = {};
-    const std::string_view typed(field.data());
+// An empty text clears the address; anything else must be a port address the host takes.
+Refusal_line set_ipv4_address(Network::Host& host, Datalink::Interface& port, std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         host.set_address(port, std::nullopt);
-        field.fill('\0');
-        return;
+        return {};
     }
     const Network::Typed_port_address a = Network::read_port_address(typed);
     Network::Refusal r = a.refusal;
     if (r == Network::Refusal::none) r = host.set_address(port, a.address);
-    if (r != Network::Refusal::none) {
-        refusal = nothing_changed(host.message(r, port, a.address));
-        return;
-    }
-    std::snprintf(field.data(), field.size(), "%s", Network::to_text(a.address).data());
+    if (r != Network::Refusal::none) return nothing_changed(host.message(r, port, a.address));
+    return {};
+}
+
+// The field shows the address as the host keeps it, or what was typed when it was refused.
+void Network_section::set(Network::Host& host, Datalink::Interface& port) {
+    refusal = set_ipv4_address(host, port, field.data());
+    if (refusal[0] != '\0') return;
+    World::note_change();
+    const Network::Host::Port* state = host.port(port);
+    if (state && state->address)
+        std::snprintf(field.data(), field.size(), "%s", Network::to_text(*state->address).data());
+    else
+        field.fill('\0');
 }
 
 } // namespace Port_inspector

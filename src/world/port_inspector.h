@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace Datalink {
@@ -128,8 +129,19 @@ public:
     // a zero byte, or while the capture runs.
     bool set_file_name(std::string_view name);
 
-private:
+    // What checking the box does with `file` typed into the field; status() tells how it went.
+    void start(Datalink::Interface& port, std::string_view file);
+    void stop(); // what clearing the box does
     bool running() const;
+    // What the section says below the box: "Capturing to port-7.pcapng: 3 frames", why the last
+    // start failed or why the capture stopped by itself ("Cannot open x.pcapng: ..."), or nothing.
+    struct Status {
+        std::string text;
+        bool error = false;
+    };
+    Status status() const;
+
+private:
     void start(Datalink::Interface& port);
     void draw_status(); // what runs, or why nothing does
 
@@ -140,6 +152,10 @@ private:
     std::unique_ptr<Capture::Port_capture> capture;
     Capture::Outcome refused; // how the last start went, when it failed
 };
+
+// A port's IPv4 address typed as its "IPv4 address" field takes it ("10.0.1.2/24"; a blank text
+// clears it): the refusal's line ("...: nothing changed"), or an empty one when it was taken.
+Refusal_line set_ipv4_address(Network::Host& host, Datalink::Interface& port, std::string_view typed);
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
 // (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its

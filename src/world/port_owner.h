@@ -28,6 +28,7 @@ public:
     virtual std::size_t port_count() const = 0;
     virtual Datalink::Interface& port_at(std::size_t index) = 0;
     virtual const Node_name& node_name() const = 0;
+    virtual Node_name& node_name() = 0; // to rename the node
     // The node's host stack, once it has one; nullptr for a node that speaks no IP (yet).
     virtual const Network::Host* host_stack() const { return nullptr; }
     // The capture of port `port_id`, as its "Capture" box runs it; nullptr for an id that is not

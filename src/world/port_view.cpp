@@ -9,13 +9,13 @@
 #include "OSI/datalink/interface.h"
 #include "gui/imnodes.h"
 #include "world/node_name.h"
+#include "world/node_text.h"
 #include "world/port_inspector.h"
 #include "world/port_owner.h"
 
 #include "imgui.h"
 #include "imgui_internal.h"
 
-#include <cctype>
 #include <cstring>
 
 //-----------------------------------------------------------------------------
@@ -89,21 +89,16 @@ void draw_body(Port_owner& node) {
     draw_body(node.node_name().body(), ipv4 ? Network::to_text(ipv4->address).data() : nullptr);
 }
 
+// A separator above each line that is not indented, but the first.
 void draw_tooltip(Port_owner& node) {
-    const Node_name& name = node.node_name();
-    const char* kind = name.kind();
     ImGui::BeginTooltip();
-    ImGui::Text("%c%s \"%s\", node %d", std::toupper(static_cast<unsigned char>(kind[0])), kind + 1,
-                name.text().c_str(), name.node_id());
-    for (std::size_t i = 0; i < node.port_count(); ++i) {
-        const Datalink::Interface& port = node.port_at(i);
-        ImGui::Separator();
-        ImGui::Text("Port %d, address %s", port.port_id(), Datalink::to_text(port.address()).data());
-        ImGui::Indent();
-        if (const auto ipv4 = ipv4_address(node, port))
-            ImGui::Text("IPv4 address %s", Network::to_text(*ipv4).data());
-        ImGui::TextUnformatted(Port_inspector::where_it_leads(port.port_id()).data());
-        ImGui::Unindent();
+    bool first = true;
+    for (const Node_text::Line& line : Node_text::describe(node)) {
+        if (line.indented) ImGui::Indent();
+        if (!line.indented && !first) ImGui::Separator();
+        ImGui::TextUnformatted(line.text.c_str());
+        if (line.indented) ImGui::Unindent();
+        first = false;
     }
     ImGui::EndTooltip();
 }

@@ -8,6 +8,7 @@
 
 #include "gui/imnodes.h"
 #include "world/inspector_region.h"
+#include "world/node_text.h"
 #include "world/port_inspector.h"
 #include "world/port_view.h"
 #include "world/world.h"
@@ -116,47 +117,34 @@ void Router::inspect_port(Router_port& port) {
 // Connected routes first, then the static ones, each of those with its "Remove".
 void Router::inspect_routes() {
     const Network::Routing_table& table = forwarding.host().routes();
-    ImGui::TextWrapped("Routing table: %zu connected, %zu static", table.connected().size(),
-                       table.routes().size());
+    ImGui::TextWrapped("%s", Node_text::routes_heading(table).c_str());
+    const Node_text::Table lines = Node_text::routes_table(table);
     std::optional<Network::Subnet> removed;
-    if (ImGui::BeginTable("##routes", 4,
+    if (ImGui::BeginTable("##routes", int(lines.headings.size()) + 1,
                           ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
-        ImGui::TableSetupColumn("Destination");
-        ImGui::TableSetupColumn("Next hop");
-        ImGui::TableSetupColumn("Port");
+        for (const char* heading : lines.headings) ImGui::TableSetupColumn(heading);
         ImGui::TableSetupColumn("##remove");
         ImGui::TableHeadersRow();
-        for (const Network::Routing_table::Connected& c : table.connected()) {
+        // The connected routes' rows first, then a row for each static route, with its "Remove".
+        const std::size_t connected = table.connected().size();
+        for (std::size_t i = 0; i < lines.rows.size(); ++i) {
             ImGui::TableNextRow();
+            for (const std::string& cell : lines.rows[i]) {
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(cell.c_str());
+            }
+            if (i < connected) continue;
             ImGui::TableNextColumn();
-            ImGui::TextUnformatted(
-                Network::to_text(Network::Port_address{c.subnet.network, c.subnet.length}).data());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted("connected");
-            ImGui::TableNextColumn();
-            ImGui::Text("%d", c.port_id);
-        }
-        for (const Network::Routing_table::Via& v : table.routes()) {
-            ImGui::TableNextRow();
-            ImGui::TableNextColumn();
-            const auto destination =
-                Network::to_text(Network::Port_address{v.destination.network, v.destination.length});
-            ImGui::TextUnformatted(destination.data());
-            ImGui::TableNextColumn();
-            ImGui::TextUnformatted(Network::to_text(v.next_hop).data());
-            ImGui::TableNextColumn();
-            if (const Network::Routing_table::Connected* way = table.connected_route(v.next_hop))
-                ImGui::Text("%d", way->port_id);
-            else
-                ImGui::TextUnformatted("none"); // the port that held the next hop changed its address
-            ImGui::TableNextColumn();
-            ImGui::PushID(destination.data());
-            if (ImGui::SmallButton("Remove")) removed = v.destination;
+            ImGui::PushID(lines.rows[i][0].c_str());
+            if (ImGui::SmallButton("Remove")) removed = table.routes()[i - connected].destination;
             ImGui::PopID();
         }
         ImGui::EndTable();
     }
-    if (removed) forwarding.remove_route(*removed); // after the walk over the routes
+    if (removed) { // after the walk over the routes
+        forwarding.remove_route(*removed);
+        World::note_change();
+    }
 
     // Both fields as wide, the button beside the second.
     Port_inspector::field_width(route_field_width_em, "Destination", "Add route");
@@ -180,4 +168,5 @@ void Router::add_route() {
     }
     destination_field.fill('\0');
     next_hop_field.fill('\0');
+    World::note_change();
 }

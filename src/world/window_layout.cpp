@@ -19,10 +19,12 @@
 //-----------------------------------------------------------------------------
 // [SECTION] First-use places
 //-----------------------------------------------------------------------------
-// Fractions of the main viewport's work area. A left column holds "Add Nodes", "Inspect Node"
-// and, once a test cable has a port, "My Window"; "World View" takes the rest. At 1280x720 the
-// column is wide enough for the slider and its label "Simulation Speed"; "Inspect Node" keeps
-// room for a few lines per port. No two places overlap.
+// Fractions of the main viewport's size. A left column holds "Add Nodes", "Inspect Node" and,
+// once a test cable has a port, "My Window"; "World View" takes the rest. At 1280x720 the column
+// is wide enough for the slider and its label "Simulation Speed"; "Inspect Node" keeps room for a
+// few lines per port. No two places overlap. The main menu bar moves them all down by its height,
+// and the windows that reach the bottom give that height up, so that the windows keep their
+// contents where they were.
 
 namespace {
 struct Place {
@@ -38,15 +40,18 @@ constexpr Place places[] = {
 };
 static_assert(std::size(places) == std::size(Window_layout::all_windows));
 
+constexpr float bottom_margin = 0.01f; // below the windows that reach the bottom
+
 const Place& place_of(Window_layout::Window window) {
     const auto index = size_t(window);
     assert(index < std::size(places));
     return places[index];
 }
 
+// Below the main menu bar already in the frame that first draws it: the bar is drawn before the
+// world's windows, and the viewport's WorkPos would take it up only in the next frame.
 ImRect main_work_area() {
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    return ImRect(viewport->WorkPos, viewport->WorkPos + viewport->WorkSize);
+    return static_cast<ImGuiViewportP*>(ImGui::GetMainViewport())->GetBuildWorkRect();
 }
 } // namespace
 
@@ -276,7 +281,11 @@ const char* Window_layout::title(Window window) {
 Window_layout::Rect Window_layout::first_use(Window window) {
     const Place& place = place_of(window);
     const ImRect area = main_work_area();
-    return {area.Min + place.pos * area.GetSize(), place.size * area.GetSize()};
+    const ImVec2 full = area.Max - ImGui::GetMainViewport()->Pos; // the bar's height included
+    const ImVec2 pos = area.Min + place.pos * full;
+    ImVec2 size = place.size * full;
+    size.y = ImMin(size.y, area.Max.y - bottom_margin * full.y - pos.y);
+    return {pos, size};
 }
 
 void Window_layout::place(Window window) {

@@ -79,6 +79,7 @@ float simulation_speed = 1.0f;
 std::uint64_t ticks = 0;
 unsigned step_requests = 0; // presses of "Step" not yet taken
 bool fast_forward = false;
+int fits_due = 0; // frames left in which the node editor pans to show every node
 // The rate slider's ends, in ticks per second: its top stands for as fast as it can.
 constexpr float min_fast_forward_rate = 1'000.0f;
 constexpr float max_fast_forward_rate = 10'000'000.0f;
@@ -87,8 +88,10 @@ float fast_forward_rate = max_fast_forward_rate;
 double ticks_per_second = 0.0;
 std::chrono::steady_clock::time_point rate_since;
 std::uint64_t ticks_at_rate_since = 0;
+std::ostream* id_lines = &std::cout;
 // Bumped by every new link or port: cables keep the transceivers they found until it moves.
 std::uint64_t links_version = 0;
+std::uint64_t changes = 0; // edits so far, as World::change_count() tells them
 
 // The links that the last link made in the editor replaced, shown in it until `until` (GUI time).
 struct Link_notice {
@@ -126,8 +129,13 @@ int id = 0; // the identifier counter; the last value issued
 int World::generate_id() {
     assert(id < INT_MAX && "The identifier space is exhausted");
     ++id;
-    std::cout << "id: " << id << std::endl;
+    ++Lookup_table::changes; // every id names a new node or port
+    if (Lookup_table::id_lines) *Lookup_table::id_lines << "id: " << id << std::endl;
     return id;
+}
+
+void World::set_id_lines(std::ostream* out) {
+    Lookup_table::id_lines = out;
 }
 
 //-----------------------------------------------------------------------------
@@ -186,6 +194,7 @@ void World::add_link(int computer_port, int cable_port) {
     }
     links_into.emplace(cable_port, computer_port);
     ++Lookup_table::links_version;
+    ++Lookup_table::changes;
 
     auto& unlinked = Lookup_table::replaced_links;
     unlinked.erase(computer_port);
@@ -267,6 +276,14 @@ void Lookup_table::step_nodes() {
 
 void World::step() {
     Lookup_table::step_nodes();
+}
+
+std::uint64_t World::change_count() {
+    return Lookup_table::changes;
+}
+
+void World::note_change() {
+    ++Lookup_table::changes;
 }
 
 std::uint64_t World::tick_count() {
@@ -361,9 +378,10 @@ void World::replace(Replacement r) {
     ++T::links_version;
     id = r.last_id;
     // One write for all: a large network has hundreds of thousands of ids.
+    if (!T::id_lines) return;
     std::string lines;
     for (const auto& entry : T::nodes_table) lines += "id: " + std::to_string(entry.first) + '\n';
-    std::cout << lines << std::flush;
+    *T::id_lines << lines << std::flush;
 }
 
 World::Place World::node_place(int node_id) {
@@ -596,6 +614,12 @@ void show_hovered_node() {
 }
 } // namespace
 
+// Twice: nodes out of view in the first frame have not been measured yet, and the second fits
+// them by their sizes.
+void World::show_all_nodes() {
+    Lookup_table::fits_due = 2;
+}
+
 namespace {
 constexpr double link_notice_seconds = 6.0;
 constexpr float link_notice_width = 0.6f; // of the editor's, at most
@@ -634,6 +658,10 @@ void draw_nodes() {
     const ImVec2 editor_min = ImGui::GetCursorScreenPos(), editor_size = ImGui::GetContentRegionAvail();
     ImNodes::BeginNodeEditor();
     Lookup_table::draw_nodes();
+    if (Lookup_table::fits_due > 0) {
+        ImNodes::PanToFit();
+        --Lookup_table::fits_due;
+    }
     ImNodes::MiniMap(0.2f, ImNodesMiniMapLocation_TopLeft, nullptr, nullptr);
     Lookup_table::draw_links();
     ImNodes::EndNodeEditor();
@@ -647,6 +675,7 @@ void draw_nodes() {
         // A link dropped on a pin that was linked says which link it replaced; any other ends the notice.
         Lookup_table::link_notice = {Lookup_table::last_replaced, ImGui::GetTime() + link_notice_seconds};
     }
+    if (ImNodes::IsNodeMoved(nullptr)) World::note_change(); // a saved network keeps where nodes stand
     show_hovered_node();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -28,6 +29,9 @@ class Transceiver;
 namespace World {
 // Identifiers: one counter for the whole process, first value 1, never reused, never 0.
 int generate_id(); // prints "id: N" on standard output
+// Where the "id: N" lines go: standard output at first; nowhere when nullptr (`netsandbox run`,
+// whose standard output carries only what its commands print).
+void set_id_lines(std::ostream* out);
 
 // Entering things into the lookup table. Each issues a new identifier and returns it.
 int add_node(std::shared_ptr<Node> n);   // the node's key, a fresh one even if the node has an id of its own
@@ -121,6 +125,12 @@ struct Place {
 };
 Place node_place(int node_id);
 
+// Unsaved changes: a count that moves with every edit a saved network keeps (a node or port
+// issued, a link, a node dropped at a new place, a name, an address, a gateway, a route, a
+// capture's file name) and never with a tick. Whoever saves remembers the count it saved at.
+std::uint64_t change_count();
+void note_change(); // for edits made outside this unit, once each is taken
+
 // The tick entry: steps every node once, in ascending key order.
 void step();
 std::uint64_t tick_count(); // ticks begun so far
@@ -137,6 +147,10 @@ std::optional<double> fast_forward_rate();
 // Ticks per second of wall-clock time over the last whole second that frames were drawn in, as
 // "Add Nodes" shows it beside the tick count; 0 until a second has passed.
 double ticks_per_second();
+
+// The node editor pans, in the next frames it draws, so that the network is in view: centred when
+// it fits, its top-left corner in view otherwise. For a network just opened.
+void show_all_nodes();
 
 // Builds the windows "Add Nodes", "World View" and "Inspect Node", once per drawn frame.
 void draw_gui();

@@ -631,11 +631,16 @@ void run_ip_network(const Harness::Ip_plan& plan) {
         }
     };
 
+    // An inbox's ring is made by its first message, in the tick it arrives: the random destinations
+    // may leave a host without one when warm, whose first then allocates once, and nothing else may.
     long tick_allocations = 0; // counted over the ticks alone, not the checks between them
-    long rss_warm = 0;
+    long rss_warm = 0, first_inboxes = 0;
     for (long t = 0; t < ticks + drain; t += ip_check_every) {
         if (t < ticks) top_up(t);
-        if (t == ip_warm_up) rss_warm = resident_kib();
+        if (t == ip_warm_up) {
+            rss_warm = resident_kib();
+            for (const Ip_host& host : run.all) first_inboxes += host.ip->inbox().received() == 0;
+        }
         const long before = allocations.load();
         for (long n = t; n < t + ip_check_every; ++n) World::step();
         if (t >= ip_warm_up) tick_allocations += allocations.load() - before;
@@ -689,10 +694,13 @@ void run_ip_network(const Harness::Ip_plan& plan) {
     EXPECT_EQ(routed_in, forwarded) << "none for the routers themselves";
     std::fprintf(stderr,
                  "IP long run, %s: %ld ticks and %ld to drain, %llu pings (%llu echoes), %llu messages, "
-                 "%llu datagrams through routers; resident %ld KiB after warm-up, %ld KiB at the end\n",
+                 "%llu datagrams through routers; resident %ld KiB after warm-up, %ld KiB at the end; "
+                 "%ld inboxes empty when warm\n",
                  plan.name, ticks, drain, (unsigned long long)pings, (unsigned long long)(4 * pings),
-                 (unsigned long long)messages, (unsigned long long)forwarded, rss_warm, rss_end);
-    EXPECT_EQ(tick_allocations, 0) << "the ticks allocate";
+                 (unsigned long long)messages, (unsigned long long)forwarded, rss_warm, rss_end,
+                 first_inboxes);
+    EXPECT_EQ(tick_allocations, first_inboxes)
+        << "the ticks allocate (" << first_inboxes << " inboxes had yet to take their first message)";
     EXPECT_LE(rss_end - rss_warm, 1024) << "resident memory grew by " << (rss_end - rss_warm) << " KiB";
 
     // Every frame through the captured port, read back by tshark.

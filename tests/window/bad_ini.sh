@@ -39,9 +39,9 @@ check_damaged corrupt "Add Nodes" "World View" "Inspect Node"
 
 # Truncated: a sound file cut off in the middle of a line, as a crash during a write leaves it.
 # The whole entry of "Add Nodes" is kept.
-printf '[Window][Add Nodes]\nPos=12,7\nSize=410,240\n\n[Window][World View]\nPos=33' >"$ini"
+printf '[Window][Add Nodes]\nPos=12,26\nSize=410,240\n\n[Window][World View]\nPos=33' >"$ini"
 check_damaged truncated "World View" "Inspect Node"
-expect_ini "Add Nodes" Pos 12 7 0
+expect_ini "Add Nodes" Pos 12 26 0
 expect_ini "Add Nodes" Size 410 240 0
 
 # Binary: random bytes, NULs included.
@@ -69,7 +69,8 @@ check_damaged unusable "Add Nodes" "World View" "Inspect Node"
 
 # A window in a viewport of its own, as the docking branch records it, standing off every monitor:
 # that branch puts it back at its first-use place in the main window. The ordinary ImGui knows no
-# ViewportPos and keeps the window at 0,0 with its size.
+# ViewportPos and would put the window at 0,0, its title bar under the main menu bar: it goes
+# back to its first-use place too.
 cat >"$ini" <<'INI'
 [Window][Add Nodes]
 ViewportPos=30000,30000
@@ -77,11 +78,7 @@ ViewportId=0x0BADF00D
 Size=410,240
 Collapsed=0
 INI
+check_damaged off-monitors "Add Nodes" "World View" "Inspect Node"
 if [ "$docking" -eq 1 ]; then
-  check_damaged off-monitors "Add Nodes" "World View" "Inspect Node"
   ! ini_value "Add Nodes" ViewportPos >/dev/null || fail "off-monitors: \"Add Nodes\" kept a viewport of its own"
-else
-  check_damaged off-monitors "World View" "Inspect Node"
-  expect_ini "Add Nodes" Pos 0 0 0
-  expect_ini "Add Nodes" Size 410 240 0
 fi

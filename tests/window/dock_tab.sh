@@ -58,7 +58,7 @@ if [ "$docking" -eq 0 ]; then
   ! grep -q '^DockId=' "$ini" || fail "a DockId in imgui.ini from an ImGui without docking"
   read -r x y _ <<<"$(first_use_of "Inspect Node")"
   dropped_x=$(($(frac_w "$x") + $(px $((to_x - from_x)))))
-  dropped_y=$(($(frac_h "$y") + $(px $((to_y - from_y)))))
+  dropped_y=$(($(first_use_y "$y") + $(px $((to_y - from_y)))))
   expect_ini "Inspect Node" Pos "$dropped_x" "$dropped_y" 2
   expect_first_use_of "World View"
   place=$(ini_value "Inspect Node" Pos)

@@ -13,7 +13,7 @@ start_app
 awk -v s="$scale" 'BEGIN { exit !(s > 1.99 && s < 2.01) }' || fail "the program scaled by $scale, expected 2"
 click 108 61 # "Add Computer", 4 px (at scale 1) in from its right end
 wait_line "id: 1"
-click 659 227 # the new node's "Add port"
+click $add_port_button # the new node's "Add port"
 wait_line "id: 2"
 screenshot scaled
 click $node_title # inspect it: each field's label whole beside it

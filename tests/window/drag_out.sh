@@ -49,7 +49,7 @@ $(app_windows)"
 click_add_computer() {
   local x y
   read -r _ _ _ x y _ <<<"$(own_window)"
-  click "$(awk -v d=$((x - origin_x)) -v s="$scale" 'BEGIN { print d / s + 54 }')" \
+  click_at "$(awk -v d=$((x - origin_x)) -v s="$scale" 'BEGIN { print d / s + 54 }')" \
     "$(awk -v d=$((y - origin_y)) -v s="$scale" 'BEGIN { print d / s + 54 }')"
   wait_line "id: 1"
 }

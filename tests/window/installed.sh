@@ -10,7 +10,7 @@ need_display
 build_dir=$2
 cpack=$3
 cmake=$4
-for tool in dpkg dpkg-deb desktop-file-validate rsvg-convert lintian appstreamcli man; do
+for tool in dpkg dpkg-deb desktop-file-validate rsvg-convert lintian appstreamcli man update-mime-database; do
   command -v "$tool" >/dev/null || fail "$tool is missing: run scripts/setup"
 done
 
@@ -22,6 +22,7 @@ share/doc/netsandbox/copyright
 share/icons/hicolor/scalable/apps/netsandbox.svg
 share/man/man1/netsandbox.1.gz
 share/metainfo/invalid.netsandbox.netsandbox.metainfo.xml
+share/mime/packages/netsandbox.xml
 share/netsandbox/examples/1-two-computers-on-a-cable.netsandbox
 share/netsandbox/examples/2-a-switched-lan.netsandbox
 share/netsandbox/examples/3-two-networks-and-a-router.netsandbox
@@ -151,7 +152,16 @@ desktop=$root/usr/share/applications/netsandbox.desktop
 desktop-file-validate "$desktop" >"$artifacts/desktop-file-validate.log" 2>&1 \
   || fail "desktop-file-validate: $(cat "$artifacts/desktop-file-validate.log")"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry Exec)" = netsandbox ] || fail "Exec=$(entry Exec) does not start the installed program"
+[ "$(entry Exec)" = "netsandbox %f" ] || fail "Exec=$(entry Exec) does not start the installed program with the file"
+[ "$(entry MimeType)" = "application/x-netsandbox;" ] || fail "MimeType=$(entry MimeType) is not the network file's"
+
+# The network file's MIME type: shared-mime-info takes it (into a copy of the installed tree) and
+# matches *.netsandbox to it.
+cp -r "$root/usr/share/mime" "$work/mime"
+update-mime-database "$work/mime" >"$artifacts/update-mime-database.log" 2>&1 \
+  || fail "update-mime-database: $(cat "$artifacts/update-mime-database.log")"
+grep -qxF '50:application/x-netsandbox:*.netsandbox' "$work/mime/globs2" \
+  || fail "the MIME database matches no *.netsandbox: $(cat "$work/mime/globs2")"
 [ "$(entry Icon)" = netsandbox ] || fail "Icon=$(entry Icon) does not name the installed icon"
 
 # The icon renders to something visible: at least a quarter of a 48 px square is opaque.

@@ -31,7 +31,7 @@ screenshot moved
 close_app
 cp "$ini" "$artifacts/imgui-2.ini"
 moved_x=$(($(frac_w 0.01) + $(px $dx)))
-moved_y=$(($(frac_h 0.01) + $(px $dy)))
+moved_y=$(($(first_use_y 0.01) + $(px $dy)))
 expect_ini "Add Nodes" Pos "$moved_x" "$moved_y" 2
 read -r _ _ w h <<<"$(first_use_of "Add Nodes")"
 expect_ini "Add Nodes" Size "$(frac_w "$w")" "$(frac_h "$h")" 1

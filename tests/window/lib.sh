@@ -12,10 +12,12 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 work=$(mktemp -d)
 
-# The layout every coordinate below refers to; the real window may be scaled by the DPI.
+# The layout every coordinate below refers to; the real window may be scaled by the DPI. The main
+# menu bar runs across its top (19 px at 96 dpi): layout coordinates are measured from the bar's
+# bottom edge, where the world's windows begin (point_at and click_at take them from the top).
 base_width=1280
 base_height=720
-title_regex='^Dear ImGui SDL2\+OpenGL3 example$'
+title_regex='(^| - )Dear ImGui SDL2\+OpenGL3 example$' # after the network's name, once it has one
 
 # Which Dear ImGui the program was built with (CMake says): the docking branch gives windows
 # dragged out of the main window a top-level window of their own and writes other imgui.ini lines.
@@ -24,19 +26,21 @@ case ${NETSANDBOX_IMGUI_DOCKING:-} in
   *) echo "FAIL: NETSANDBOX_IMGUI_DOCKING must be 0 or 1 (ctest sets it)" >&2; exit 1 ;;
 esac
 
-# Where a new node stands, in that layout: its title at (637,206), an "Add port" button below it
+# Where a new node stands, in that layout: its title at (637,202), an "Add port" button below it
 # and its first output pin at the body's right edge, further pins a row lower each. A new TP4's
 # first "RJ45" pin is on its left edge, its second on its right edge, tp4_width further right.
-add_port_button="659 227"
-node_title="637 206"
+# (The editor keeps the origin a fifth of its height down, clear of the minimap: 4 px less below
+# the menu bar, which takes from its height.)
+add_port_button="659 223"
+node_title="637 202"
 node_title_x=637
-node_title_y=206
+node_title_y=202
 output_pin_x=715
-output_pin_y=307
+output_pin_y=303
 pin_row=21
 rj45_x=619
-rj45_first_y=235
-rj45_second_y=252
+rj45_first_y=231
+rj45_second_y=248
 tp4_width=44 # "RJ45" and the node's padding
 
 app_pid=""
@@ -115,11 +119,12 @@ steps_beyond() { [ "$(step_count)" -gt "$1" ]; }
 lines_beyond() { [ "$(step_lines)" -gt "$1" ]; }
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 
-# Starts the program in $work and waits until its window is mapped, focused and drawing.
+# Starts the program in $work, with the arguments given, and waits until its window is mapped,
+# focused and drawing.
 start_app() {
   run=$((run + 1))
   log=$artifacts/stdout-$run.log
-  (cd "$work" && exec "$app") >"$log" 2>"$artifacts/stderr-$run.log" &
+  (cd "$work" && exec "$app" "$@") >"$log" 2>"$artifacts/stderr-$run.log" &
   app_pid=$!
   window=$(timeout 15 xdotool search --sync --all --onlyvisible --pid "$app_pid" --name "$title_regex" | head -n1) \
     || fail "no window titled \"Dear ImGui SDL2+OpenGL3 example\" within 15 s"
@@ -151,8 +156,12 @@ find_origin() {
 # width, height, machine and title.
 app_windows() { wmctrl -l -p -G | awk -v pid="$app_pid" '$3 == pid'; }
 
-# Layout coordinates (in the 1280x720 base) to window pixels.
+# Layout coordinates (in the 1280x720 base) to window pixels: px for x and for lengths, py for y.
 px() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+py() { echo $(($(px "$1") + $(menu_bar_px))); }
+# The bar's height in window pixels: the font's size and twice the frame padding, which ImGui
+# scales in whole pixels (3 px at 96 dpi, 5 where SDL finds a hair under 192 dpi).
+menu_bar_px() { awk -v s="$scale" 'BEGIN { printf "%d", 13 * s + 2 * int(3 * s + 0.0001) + 0.5 }'; }
 
 # Gives ImGui a few frames to see the pointer move before a button changes.
 settle() {
@@ -164,13 +173,21 @@ settle() {
 # Puts the pointer on layout point ($1,$2). SDL reads the pointer from a cache that only raw
 # motion refreshes, and an absolute XTest move makes none under Xvfb: the last pixel is a
 # relative move.
-point() {
-  xdotool mousemove --window "$window" -- $(($(px "$1") - 1)) "$(px "$2")"
+point() { point_px "$(px "$1")" "$(py "$2")"; }
+point_at() { point_px "$(px "$1")" "$(px "$2")"; } # ($1,$2) from the main window's top, the bar included
+point_px() {
+  xdotool mousemove --window "$window" -- $(($1 - 1)) "$2"
   xdotool mousemove_relative 1 0
 }
 
 click() {
   point "$1" "$2"
+  settle
+  xdotool click 1
+  settle
+}
+click_at() {
+  point_at "$1" "$2"
   settle
   xdotool click 1
   settle
@@ -210,9 +227,9 @@ drag() {
 count_colour() {
   local shot=$1 x0 y0 w h
   x0=$(px "$2")
-  y0=$(px "$3")
+  y0=$(py "$3")
   w=$(($(px "$4") - x0))
-  h=$(($(px "$5") - y0))
+  h=$(($(py "$5") - y0))
   shift 5
   convert "$artifacts/$shot.png" -crop "${w}x$h+$x0+$y0" +repage -depth 8 txt:- |
     awk -v colours="$*" '
@@ -260,11 +277,79 @@ expect_steps_and_ids() {
   mv "$log.kept" "$log"
 }
 
+# The network's name while the window's title shows unsaved changes ("NAME* - ..."), else nothing.
+unsaved_name() { xdotool getwindowname "$window" | sed -n 's/^\(.*\)\* - .*$/\1/p'; }
+
+# Presses button $2 ("Save", "Discard" or "Cancel") of the question "Discard the changes to $1?".
+# It stands at the main window's centre, as wide as its text or its row of buttons, whichever is
+# wider; the font is 7 px a character, a button 8 px wider than its label, 8 px between them.
+answer_question() {
+  local text_w content_w half x w h
+  text_w=$(((${#1} + 24) * 7)) # "Discard the changes to " and "?" around the name
+  content_w=$((text_w > 159 ? text_w : 159))
+  half=$(((content_w + 16) / 2))
+  case $2 in
+    Save) x=$((26 - half)) ;;
+    Discard) x=$((80 - half)) ;;
+    Cancel) x=$((133 - half)) ;;
+    *) fail "the question has no button \"$2\"" ;;
+  esac
+  read -r w h <<<"$(xwininfo -id "$window" | awk -F: '/Width:/ { w = $2 + 0 } /Height:/ { h = $2 + 0 } END { print w, h }')"
+  point_px $((w / 2 + $(px "$x"))) $((h / 2 + $(px 18)))
+  frames_pass
+  xdotool click 1 # no settling after it: the answer may end the program
+}
+
+# A modal window (a question, the file chooser) dims everything behind it: the main window's
+# brightness (0 to 1000) falls well below what it was before ($1), and comes back when it goes.
+brightness() { import -window "$window" png:- 2>/dev/null | convert - -colorspace Gray -format '%[fx:int(mean*1000)]' info:; }
+modal_up() { [ "$(brightness)" -lt $(($1 * 85 / 100)) ]; }
+modal_gone() { [ "$(brightness)" -ge $(($1 * 95 / 100)) ]; }
+wait_no_modal() { poll 10 modal_gone "$1" || fail "the question or chooser stays up"; }
+# Presses the keys $1 ("ctrl+shift+s") and holds them for a few frames: pressed and released at
+# once, they can reach the program in one batch, whose key reads as pressed after the modifiers'
+# release.
+chord() {
+  xdotool keydown "$1"
+  frames_pass
+  xdotool keyup "$1"
+}
+# Presses key $1 (a shortcut) until a question or the chooser comes up: on a loaded display a key
+# can be lost. Pressed again while one is up, a shortcut does nothing.
+key_for_modal() {
+  local tries before
+  before=$(brightness)
+  for tries in 1 2 3; do
+    xdotool windowactivate --sync "$window" # keys go to the focused window
+    chord "$1"
+    poll 3 modal_up "$before" && return 0
+  done
+  fail "$1 brought up no question or chooser"
+}
+
+# As settle, but with a stopped clock too, which prints no STEP! lines: then a second goes by.
+frames_pass() {
+  local seen
+  seen=$(step_lines)
+  poll 1 lines_beyond $((seen + 3)) || true
+}
+
 # Asks the window manager to close the window (openbox turns Alt+F4 into WM_DELETE_WINDOW) and
-# expects a clean exit.
+# expects a clean exit. With unsaved changes the program asks first: the changes are discarded.
 close_app() {
+  local name tries=0 before
+  name=$(unsaved_name)
   xdotool windowactivate --sync "$window"
+  [ -n "$name" ] && before=$(brightness)
   xdotool key alt+F4
+  while [ -n "$name" ] && ! app_gone; do
+    tries=$((tries + 1))
+    [ "$tries" -le 5 ] || fail "the program did not end on \"Discard\" after a close request"
+    poll 3 modal_up "$before" || true # the request may have been lost: answer anyway
+    answer_question "$name" Discard
+    poll 2 app_gone && break
+    wmctrl -i -c "$window" 2>/dev/null || true # the close request may have been lost
+  done
   # On a loaded display the key can be lost before the window manager sees it (the program ticks
   # on, untouched): the request then goes to the window manager directly (_NET_CLOSE_WINDOW),
   # which asks the program the same way.
@@ -328,7 +413,7 @@ expect_ini() {
 }
 
 # The first-use places (src/world/window_layout.cpp): x, y, width, height as fractions of the
-# main window.
+# main window, all of them below the menu bar; those that reach the bottom give up its height.
 first_use_of() {
   case $1 in
     "Add Nodes") echo 0.01 0.01 0.31 0.35 ;;
@@ -343,9 +428,14 @@ first_use_of() {
 expect_first_use_of() {
   local x y w h
   read -r x y w h <<<"$(first_use_of "$1")"
-  expect_ini "$1" Pos "$(frac_w "$x")" "$(frac_h "$y")" 1
-  expect_ini "$1" Size "$(frac_w "$w")" "$(frac_h "$h")" 1
+  local height
+  height=$(frac_h "$h")
+  awk -v y="$y" -v h="$h" 'BEGIN { exit !(y + h >= 0.99) }' && height=$((height - $(menu_bar_px)))
+  expect_ini "$1" Pos "$(frac_w "$x")" "$(first_use_y "$y")" 1
+  expect_ini "$1" Size "$(frac_w "$w")" "$height" 1
 }
+# Window pixels from the main window's top of a first-use place's y, as a fraction.
+first_use_y() { echo $(($(frac_h "$1") + $(menu_bar_px))); }
 
 # A sound imgui.ini: text; every line empty, a section header or key=value (the docking data's
 # lines name their kind first); and for each world window a place and a size between a usable

@@ -8,14 +8,17 @@ need_display
 client_size() { xwininfo -id "$window" | awk -F: '/Width:/ { w = $2 + 0 } /Height:/ { h = $2 + 0 } END { print w, h }'; }
 wider_than() { [ "$(client_size | cut -d' ' -f1)" -gt "$1" ]; }
 
-# Window $1 is recorded at its first-use place and size in a main window of $2 by $3 pixels.
+# Window $1 is recorded at its first-use place and size in a main window of $2 by $3 pixels, below
+# the menu bar; a window that reaches the bottom gives up the bar's height.
 expect_first_use_in() {
-  local x y w h
+  local x y w h bar height
   read -r x y w h <<<"$(first_use_of "$1")"
+  bar=$(menu_bar_px)
+  height=$(awk -v f="$h" -v s="$3" 'BEGIN { printf "%d", f * s }')
+  awk -v y="$y" -v h="$h" 'BEGIN { exit !(y + h >= 0.99) }' && height=$((height - bar))
   expect_ini "$1" Pos "$(awk -v f="$x" -v s="$2" 'BEGIN { printf "%d", f * s }')" \
-    "$(awk -v f="$y" -v s="$3" 'BEGIN { printf "%d", f * s }')" 1
-  expect_ini "$1" Size "$(awk -v f="$w" -v s="$2" 'BEGIN { printf "%d", f * s }')" \
-    "$(awk -v f="$h" -v s="$3" 'BEGIN { printf "%d", f * s }')" 1
+    "$(awk -v f="$y" -v s="$3" -v b="$bar" 'BEGIN { printf "%d", f * s + b }')" 1
+  expect_ini "$1" Size "$(awk -v f="$w" -v s="$2" 'BEGIN { printf "%d", f * s }')" "$height" 1
 }
 
 # Run 1: "Add Nodes" dragged 200 right and 100 down, then the main window maximised.
@@ -36,7 +39,7 @@ close_app
 cp "$ini" "$artifacts/imgui-1.ini"
 expect_sound_ini maximised
 for name in "World View" "Inspect Node"; do expect_first_use_in "$name" "$max_w" "$max_h"; done
-expect_ini "Add Nodes" Pos $(($(frac_w 0.01) + $(px $dx))) $(($(frac_h 0.01) + $(px $dy))) 2
+expect_ini "Add Nodes" Pos $(($(frac_w 0.01) + $(px $dx))) $(($(first_use_y 0.01) + $(px $dy))) 2
 read -r _ _ w h <<<"$(first_use_of "Add Nodes")"
 expect_ini "Add Nodes" Size "$(frac_w "$w")" "$(frac_h "$h")" 1
 

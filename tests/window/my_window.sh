@@ -6,7 +6,7 @@ need_display
 start_app
 click 59 124   # "Test cable"
 wait_line "id: 2"
-click 659 227  # its "Add port", below the title "TestCable" of the node at the editor's origin
+click $add_port_button # its "Add port", below the title "TestCable" of the node at the editor's origin
 wait_line "id: 3"
 click 108 61   # "Add Computer", 4 px in from its right end
 wait_line "id: 4"

@@ -15,14 +15,14 @@ expect_pin() {
   [ "$hits" -ge 20 ] || fail "$shot.png: no pin at $what ($x,$y), $hits pin-coloured pixels"
 }
 
-# Where things stand, in the 1280x720 layout. The editor fills "World View"'s content, which
-# starts at (430,34) and is 828x670; a fresh editor puts the grid origin 20% of that plus 24 px
-# in, clear of the minimap: (619,192). Nodes are padded by 8 px, so a new node's content starts
-# at (627,200).
-output_pin_y=307           # the "Output port" line, below the 45 px body
-tp4_title="637 206"
-rj45_first_y=235
-rj45_second_y=252
+# Where things stand, in the 1280x720 layout below the menu bar. The editor fills "World
+# View"'s content, which starts at (430,34) and is 828x651; a fresh editor puts the grid origin
+# 20% of that plus 24 px in, clear of the minimap: (619,188). Nodes are padded by 8 px, so a new
+# node's content starts at (627,196).
+output_pin_y=303           # the "Output port" line, below the 45 px body
+tp4_title="637 202"
+rj45_first_y=231
+rj45_second_y=248
 computer_right=715         # the widest content is the 80 px body
 move=250                   # the TP4 goes this far right of where it appears
 tp4_left=$((619 + move))

@@ -17,6 +17,7 @@ void Address_table::learn(const Address& a, int port, std::uint64_t tick) {
             return;
         }
     }
+    if (entries.empty()) entries.resize(capacity);
     if (!free_slot && count < capacity) free_slot = &entries[count++];
     if (free_slot) *free_slot = Entry{a, port, tick};
 }

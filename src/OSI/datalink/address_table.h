@@ -2,15 +2,17 @@
 //
 // At most `capacity` entries. Learning an address refreshes its entry, or makes one; an entry is
 // forgotten `lifetime` ticks after it was last refreshed. A full table learns nothing new until an
-// entry is forgotten. Group addresses are never learned. Fixed memory, no allocation.
+// entry is forgotten. Group addresses are never learned. The table of `capacity` entries is made by
+// the first address learned and kept from then on (forgotten too): a switch that never sees a frame
+// pays nothing for it, and one that does allocates once.
 #pragma once
 
 #include "OSI/datalink/address.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Datalink {
 class Address_table {
@@ -39,7 +41,7 @@ public:
 private:
     static bool alive(const Entry& e, std::uint64_t tick) { return tick - e.last_seen < lifetime; }
 
-    std::array<Entry, capacity> entries{};
-    std::size_t count = 0; // slots in use, forgotten ones among them until they are reused
+    std::vector<Entry> entries; // empty until the first address learned, then `capacity`
+    std::size_t count = 0;      // slots in use, forgotten ones among them until they are reused
 };
 } // namespace Datalink

@@ -17,6 +17,7 @@ bool Arp_cache::refresh(Address a, const Datalink::Address& hardware, std::uint6
 
 void Arp_cache::write(Address a, const Datalink::Address& hardware, std::uint64_t tick) {
     if (refresh(a, hardware, tick)) return;
+    if (entries.empty()) entries.resize(capacity);
     // A forgotten slot first, then a new one, then the oldest entry's.
     Entry* slot = nullptr;
     for (std::size_t i = 0; i < count && !slot; ++i)

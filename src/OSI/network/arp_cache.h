@@ -1,17 +1,18 @@
 // arp_cache.h: a port's ARP cache, the hardware addresses of its neighbours.
 //
 // At most `capacity` entries, each forgotten `lifetime` ticks after it was last written. Writing
-// an address refreshes its entry or makes one; a full cache drops its oldest entry for it. Fixed
-// memory, no allocation.
+// an address refreshes its entry or makes one; a full cache drops its oldest entry for it. The
+// table of `capacity` entries is made by the first address written and kept from then on (cleared
+// too): a port that never learns a neighbour pays nothing for it, and one that does allocates once.
 #pragma once
 
 #include "OSI/datalink/address.h"
 #include "OSI/network/address.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Network {
 class Arp_cache {
@@ -42,7 +43,7 @@ private:
     static bool alive(const Entry& e, std::uint64_t tick) { return tick - e.written < lifetime; }
     std::size_t index_of(Address a, std::uint64_t tick) const; // count when not known
 
-    std::array<Entry, capacity> entries{};
-    std::size_t count = 0; // slots in use, forgotten ones among them until they are reused
+    std::vector<Entry> entries; // empty until the first write, then `capacity`
+    std::size_t count = 0;      // slots in use, forgotten ones among them until they are reused
 };
 } // namespace Network

@@ -14,8 +14,9 @@
 // in the same tick always meet in the same order. Everything sent is handed to the port with the
 // tick it is sent in: an answer to a frame whose closing flag came in tick t starts in t + 1.
 //
-// A port's state is made when it is first given an address, a user's action; after that nothing
-// allocates.
+// A port's state is made when it is first given an address, a user's action; its ARP cache's table
+// and its slots for datagrams waiting for ARP by their first use, once (arp_cache.h,
+// resolution.h); after that nothing allocates.
 #pragma once
 
 #include "OSI/network/address.h"

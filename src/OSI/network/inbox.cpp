@@ -4,9 +4,8 @@
 
 namespace Network {
 
-Inbox::Inbox() : ring(kept) {}
-
 void Inbox::take(const Ipv4::Header& ip, const Udp::Datagram& d) {
+    if (ring.empty()) ring.resize(kept);
     Message& m = ring[std::size_t(count++ % kept)];
     m.source = ip.source;
     m.source_port = d.source_port;

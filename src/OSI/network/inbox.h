@@ -1,4 +1,7 @@
 // inbox.h: the UDP datagrams a host received, the last `kept` of them, newest last.
+//
+// The ring of `kept` full messages is made by the first datagram taken and kept from then on: a
+// host that never receives one pays nothing for it, and one that does allocates once.
 #pragma once
 
 #include "OSI/network/ipv4.h"
@@ -25,8 +28,6 @@ public:
         std::span<const std::uint8_t> data() const { return std::span(bytes.data(), length); }
     };
 
-    Inbox(); // makes its ring
-
     void take(const Ipv4::Header& ip, const Udp::Datagram& d);
     std::uint64_t received() const { return count; }
 
@@ -37,7 +38,7 @@ public:
     }
 
 private:
-    std::vector<Message> ring;
+    std::vector<Message> ring; // empty until the first datagram, then `kept`
     std::uint64_t count = 0;
 };
 } // namespace Network

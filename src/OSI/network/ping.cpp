@@ -4,8 +4,10 @@
 
 namespace Network {
 
-void Ping::start(Host& host, Address to, std::uint16_t t_identifier, std::uint64_t tick) {
+void Ping::start(Host& host, Address to, std::uint16_t t_identifier, std::uint64_t tick,
+                 std::uint16_t t_requests) {
     probe.cancel();
+    requests = t_requests == 0 ? 1 : t_requests;
     text.clear();
     active = true;
     destination = to;
@@ -21,7 +23,7 @@ void Ping::stop() {
 }
 
 void Ping::send_next(Host& host, std::uint64_t tick) {
-    if (sent == count) {
+    if (sent == requests) {
         summary();
         return;
     }

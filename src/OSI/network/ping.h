@@ -1,4 +1,4 @@
-// ping.h: four echo requests to one destination, and their lines as ping prints them.
+// ping.h: echo requests to one destination, four at first,, and their lines as ping prints them.
 //
 // Each request goes out when the one before was settled (echo_probe.h); a line tells how:
 // "reply from 10.0.0.2: seq=1 ttl=64 time=1234 ticks", "request timed out", "destination host
@@ -22,11 +22,12 @@
 namespace Network {
 class Ping {
 public:
-    static constexpr std::uint16_t count = 4;
+    static constexpr std::uint16_t count = 4; // requests, unless the start says otherwise
 
-    // Starts afresh (lines cleared, a ping still running forgotten), with requests carrying
-    // `identifier`.
-    void start(Host& host, Address to, std::uint16_t identifier, std::uint64_t tick);
+    // Starts afresh (lines cleared, a ping still running forgotten), with `requests` requests (at
+    // least one) carrying `identifier`.
+    void start(Host& host, Address to, std::uint16_t identifier, std::uint64_t tick,
+               std::uint16_t requests = count);
     void stop(); // the lines kept; a reply to the request out is not awaited
     bool running() const { return active; }
     // The tick by which the request out is settled at the latest (it times out then); none when
@@ -35,6 +36,7 @@ public:
         return active && probe.out() ? std::optional(probe.times_out_at()) : std::nullopt;
     }
     const Lines& lines() const { return text; }
+    std::uint16_t replies() const { return received; } // of the last start
 
     // The host's events.
     void timers(Host& host, std::uint64_t tick);
@@ -50,6 +52,7 @@ private:
     Echo_probe probe;
     Address destination;
     std::uint16_t identifier = 0;
+    std::uint16_t requests = count;
     std::uint16_t sent = 0, received = 0;
     std::uint64_t min = 0, max = 0, total = 0; // round trips of the replies
     Lines text;

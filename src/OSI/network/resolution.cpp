@@ -4,8 +4,6 @@
 
 namespace Network {
 
-Resolution_queue::Resolution_queue() : pool(slots) {}
-
 Resolution_queue::Hop* Resolution_queue::hop_of(Address next_hop) {
     for (Hop& hop : hops)
         if (hop.requests != 0 && hop.next_hop == next_hop) return &hop;
@@ -22,6 +20,7 @@ Resolution_queue::Added Resolution_queue::add(Address next_hop, std::span<const 
     } else if (hop->count == per_next_hop) {
         return Added::dropped;
     }
+    if (pool.empty()) pool.resize(slots); // the first datagram to wait, kept from then on
     const auto free = std::find_if(pool.begin(), pool.end(), [](const Slot& s) { return s.length == 0; });
     if (free == pool.end()) return Added::dropped;
 

@@ -4,7 +4,11 @@
 // and again every `interval` ticks, `requests` in all; `interval` ticks after the last, the next
 // hop is given up and its datagrams dropped. At most `per_next_hop` datagrams wait for one next
 // hop, `next_hops` next hops at once, `slots` datagrams in all; beyond that a datagram is dropped.
-// Memory is made once, with the queue; nothing allocates afterwards.
+//
+// Memory: the queue itself is small (its next hops); the slots' storage, `slots` full datagrams,
+// is made by the first datagram that has to wait and kept from then on, even when the queue is
+// empty again or cleared. A port that never waits for ARP (most of a large network's) pays nothing
+// for it, and a busy one allocates once, never per tick.
 #pragma once
 
 #include "OSI/network/address.h"
@@ -26,8 +30,6 @@ public:
     static constexpr std::size_t slots = 32;
     static constexpr std::uint64_t interval = 10'000;
     static constexpr int requests = 3;
-
-    Resolution_queue();
 
     enum class Added : std::uint8_t {
         ask,     // the first for its next hop: the caller sends the first request now
@@ -78,7 +80,7 @@ private:
 
     std::uint64_t next_due = ~std::uint64_t(0); // first: read on every tick
     std::array<Hop, next_hops> hops{};
-    std::vector<Slot> pool; // `slots` of them, made with the queue
+    std::vector<Slot> pool; // empty, or `slots` of them once a datagram has waited
 };
 
 //-----------------------------------------------------------------------------
