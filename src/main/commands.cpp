@@ -17,8 +17,8 @@
 
 #include "OSI/application/dhcp_service.h"
 #include "OSI/application/dns_resolver.h"
+#include "OSI/application/echo_probe.h"
 #include "OSI/datalink/interface.h"
-#include "OSI/network/echo_probe.h"
 #include "OSI/transport/connection_line.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"

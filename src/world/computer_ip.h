@@ -14,9 +14,9 @@
 #include "OSI/application/dns_resolver.h"
 #include "OSI/application/dns_server.h"
 #include "OSI/network/host.h"
-#include "OSI/network/inbox.h"
-#include "OSI/network/ping.h"
-#include "OSI/network/trace_route.h"
+#include "OSI/application/inbox.h"
+#include "OSI/application/ping.h"
+#include "OSI/application/trace_route.h"
 #include "OSI/transport/tcp.h"
 #include "world/port_inspector.h"
 

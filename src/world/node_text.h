@@ -2,8 +2,8 @@
 // them and `netsandbox run` prints them, so that both read the same.
 #pragma once
 
+#include "OSI/application/inbox.h"
 #include "OSI/network/host.h"
-#include "OSI/network/inbox.h"
 #include "OSI/network/routing.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "OSI/application/dns_resolver.h"
 #include "OSI/application/dns_server.h"
 #include "OSI/datalink/frame.h"
-#include "OSI/network/lines.h"
+#include "OSI/application/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"

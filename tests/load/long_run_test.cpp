@@ -11,7 +11,7 @@
 //
 // Its own executable: it replaces the global allocation functions to count what the ticks ask for.
 #include "OSI/datalink/frame.h"
-#include "OSI/network/inbox.h"
+#include "OSI/application/inbox.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
 #include "world/computer.h"

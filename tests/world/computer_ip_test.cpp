@@ -4,7 +4,7 @@
 #include "../OSI/network/packets.h"
 
 #include "OSI/datalink/frame.h"
-#include "OSI/network/echo_probe.h"
+#include "OSI/application/echo_probe.h"
 #include "OSI/network/resolution.h"
 #include "cables/TP4.h"
 #include "world/computer.h"

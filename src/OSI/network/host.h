@@ -26,7 +26,7 @@
 #include "OSI/network/ipv4.h"
 #include "OSI/network/resolution.h"
 #include "OSI/network/routing.h"
-#include "OSI/network/udp.h"
+#include "OSI/transport/udp.h"
 #include "OSI/transport/segment.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // ICMP and UDP: their bytes as sent, the checksums, and the messages that must be refused.
 #include "OSI/network/checksum.h"
 #include "OSI/network/icmp.h"
-#include "OSI/network/udp.h"
+#include "OSI/transport/udp.h"
 
 #include <gtest/gtest.h>
 

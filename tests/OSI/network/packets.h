@@ -8,7 +8,7 @@
 #include "OSI/network/arp.h"
 #include "OSI/network/icmp.h"
 #include "OSI/network/ipv4.h"
-#include "OSI/network/udp.h"
+#include "OSI/transport/udp.h"
 #include "OSI/physical/unipolar.h"
 
 #include <algorithm>

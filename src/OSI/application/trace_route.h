@@ -11,8 +11,8 @@
 // route to host" and nothing is sent. Driven by the host's events, which the node passes on.
 #pragma once
 
-#include "OSI/network/echo_probe.h"
-#include "OSI/network/lines.h"
+#include "OSI/application/echo_probe.h"
+#include "OSI/application/lines.h"
 
 #include <cstdint>
 #include <optional>

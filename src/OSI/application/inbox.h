@@ -5,7 +5,7 @@
 #pragma once
 
 #include "OSI/network/ipv4.h"
-#include "OSI/network/udp.h"
+#include "OSI/transport/udp.h"
 
 #include <array>
 #include <cstddef>

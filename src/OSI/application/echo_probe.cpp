@@ -1,4 +1,4 @@
-#include "OSI/network/echo_probe.h"
+#include "OSI/application/echo_probe.h"
 
 #include "OSI/network/bytes.h"
 

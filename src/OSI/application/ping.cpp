@@ -1,4 +1,4 @@
-#include "OSI/network/ping.h"
+#include "OSI/application/ping.h"
 
 #include <algorithm>
 

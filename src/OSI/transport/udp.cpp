@@ -1,4 +1,4 @@
-#include "OSI/network/udp.h"
+#include "OSI/transport/udp.h"
 
 #include "OSI/network/bytes.h"
 #include "OSI/network/checksum.h"

@@ -1,8 +1,8 @@
 // Ping on a host of one port, its peer played by the test: the lines, the round trips, timeouts,
 // a destination ARP never finds, and one with no route.
-#include "OSI/network/ping.h"
+#include "OSI/application/ping.h"
 
-#include "peer.h"
+#include "../network/peer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "OSI/network/inbox.h"
+#include "OSI/application/inbox.h"
 
 #include <algorithm>
 

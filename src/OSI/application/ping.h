@@ -1,10 +1,10 @@
-// ping.h: echo requests to one destination, four at first,, and their lines as ping prints them.
+// ping.h: echo requests to one destination (four at first), and their lines as ping prints them.
 //
 // Each request goes out when the one before was settled (echo_probe.h); a line tells how:
 // "reply from 10.0.0.2: seq=1 ttl=64 time=1234 ticks", "request timed out", "destination host
 // unreachable" (ARP found no next hop here), or a router's error, "destination net unreachable
 // (from 10.0.1.1)", "destination host unreachable (from 10.0.1.1)", "time to live exceeded (from
-// 10.0.1.1)"; all but replies are lost. After the fourth, the summary: "4 sent, 4 received, 0%
+// 10.0.1.1)"; all but replies are lost. After the last, the summary: "4 sent, 4 received, 0%
 // loss, min/avg/max 1200/1234/1260 ticks" (without the times when none came back). A destination
 // with no route gets "no route to host" and nothing is sent. A request the host could not send
 // ("request not sent: no room to wait for ARP", "request not sent: the send queue is full") is
@@ -12,8 +12,8 @@
 // events, which the node passes on.
 #pragma once
 
-#include "OSI/network/echo_probe.h"
-#include "OSI/network/lines.h"
+#include "OSI/application/echo_probe.h"
+#include "OSI/application/lines.h"
 
 #include <cstdint>
 #include <optional>

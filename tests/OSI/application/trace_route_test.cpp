@@ -1,9 +1,9 @@
 // Trace route on a host of one port whose peer is its gateway, the routers behind it played by the
 // test: the requests' times to live, a line per hop for answers and timeouts, and where a trace
 // ends.
-#include "OSI/network/trace_route.h"
+#include "OSI/application/trace_route.h"
 
-#include "peer.h"
+#include "../network/peer.h"
 
 #include <gtest/gtest.h>
 

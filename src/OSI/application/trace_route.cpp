@@ -1,4 +1,4 @@
-#include "OSI/network/trace_route.h"
+#include "OSI/application/trace_route.h"
 
 namespace Network {
 
