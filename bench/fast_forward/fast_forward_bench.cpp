@@ -15,10 +15,15 @@
 //   BM_FastForwardRoutedNetwork    three subnets of 10 computers joined by two routers
 //   BM_FastForwardSwitchedNetwork  the routed network with a two-port switch for each router:
 //                                  one subnet, as many nodes, for the routers' cost
+//   BM_FastForwardIpNetworkWithDoor  the IP network with a tap on its first switch, its door open
+//                                  onto a real TAP device that the kernel leaves idle, for the
+//                                  door's cost. It needs root, and opens the device in a network
+//                                  namespace of the process's own, which ends with it.
 #include "main/commands.h"
 #include "main/update_world.h"
 #include "world/computer.h"
 #include "world/router.h"
+#include "world/tap.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -33,6 +38,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -98,6 +104,19 @@ Ip_traffic built(const Harness::Ip_plan& plan) {
     return t;
 }
 
+// The doors opened, each onto a TAP device in a network namespace this process alone is in (no
+// IPv6 there, which would send on its own): an empty message, or what went wrong.
+std::string open_doors(Ip_traffic& n) {
+    if (n.net.taps.empty()) return {};
+    if (geteuid() != 0) return "the door's benchmark needs root, for a network namespace and a tap device";
+    if (unshare(CLONE_NEWNET) != 0) return "no network namespace of its own";
+    for (const char* conf : {"all", "default"})
+        std::ofstream(std::string("/proc/sys/net/ipv6/conf/") + conf + "/disable_ipv6") << "1\n";
+    for (const auto& tap : n.net.taps)
+        if (!tap->open()) return tap->reason();
+    return {};
+}
+
 Ip_traffic& network(const Harness::Ip_plan& plan) {
     static Ip_traffic n = built(plan); // one network per process
     return n;
@@ -106,6 +125,8 @@ Ip_traffic& network(const Harness::Ip_plan& plan) {
 void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
     Ip_traffic& n = network(plan);
     if (!n.net.fault.empty()) return state.SkipWithError(n.net.fault.c_str());
+    static const std::string doors = open_doors(n);
+    if (!doors.empty()) return state.SkipWithError(doors.c_str());
     char name[] = "/tmp/netsandbox-steps-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0) return state.SkipWithError("no file for the STEP! xN lines");
@@ -128,6 +149,7 @@ void fast_forward(benchmark::State& state, const Harness::Ip_plan& plan) {
     state.counters["datagrams_in"] = double(datagrams);
     state.counters["forwarded"] = double(forwarded);
     state.counters["nodes"] = double(World::Internal::keys().size());
+    for (const auto& tap : n.net.taps) state.counters["door_out"] = double(tap->counters().out);
     steps.close();
     unlink(name);
 }
@@ -160,6 +182,13 @@ static void BM_FastForwardSwitchedNetwork(benchmark::State& state) {
     fast_forward(state, Harness::Ip_plan::three_subnets_switched());
 }
 BENCHMARK(BM_FastForwardSwitchedNetwork)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+#elif defined(FAST_FORWARD_DOOR_NETWORK)
+static void BM_FastForwardIpNetworkWithDoor(benchmark::State& state) {
+    Harness::Ip_plan plan = Harness::Ip_plan::one_subnet();
+    plan.doors = {0};
+    fast_forward(state, plan);
+}
+BENCHMARK(BM_FastForwardIpNetworkWithDoor)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 #else
 static void BM_FastForwardIpNetwork(benchmark::State& state) {
     fast_forward(state, Harness::Ip_plan::one_subnet());

@@ -7,6 +7,7 @@
 // [SECTION] Computers
 // [SECTION] Switches
 // [SECTION] Routers
+// [SECTION] Taps
 // [SECTION] Cables
 // [SECTION] The kinds
 
@@ -24,11 +25,13 @@
 #include "OSI/network/router.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
+#include "device/tap_device.h"
 #include "world/computer.h"
 #include "world/node_name.h"
 #include "world/port_inspector.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 
 #include <array>
 #include <optional>
@@ -386,6 +389,42 @@ bool write_router(Node& node, int& node_id, Members& before_at, Members& after_a
 }
 
 //-----------------------------------------------------------------------------
+// [SECTION] Taps
+//-----------------------------------------------------------------------------
+// A file names a tap's device and never opens it: every tap of a file opened is closed until the
+// user presses its "Open" (a file from someone else must not reach into this desktop's network).
+
+World::Placed_node read_tap(const Cursor& node, int id, Ids& ids) {
+    node.only_keys({"id", "kind", "name", "device", "at", "ports"});
+    auto tap = std::make_shared<Tap>(id);
+    read_name(node, tap->node_name());
+    if (const auto device = node.find("device")) {
+        const std::string& name = device->text("\"device\"");
+        if (!Device::valid_name(name) || !tap->set_device_name(name))
+            device->refuse("device " + Json_text::quoted(name) +
+                           ": 1 to 15 characters, without '/', ':', '%' or spaces");
+    }
+    const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
+    if (ports.size() != 1) node.at("ports").refuse("a tap has exactly one port");
+    const Cursor port = node.at("ports").element(0).about(port_subject(ports[0]));
+    port.only_keys({"id", "capture"});
+    tap->init_port_with_id(ports[0]);
+    read_capture(port, *tap->capture_section(ports[0]));
+    return placed(std::move(tap), id, ports);
+}
+
+bool write_tap(Node& node, int& node_id, Members& before_at, Members& after_at) {
+    auto* tap = dynamic_cast<Tap*>(&node);
+    if (!tap) return false;
+    node_id = tap->node_id();
+    before_at.push_back(name_member(tap->node_name()));
+    before_at.push_back(member("device", Json_text::quoted(tap->device_name())));
+    after_at.push_back(array_member(
+        "ports", {port_object(tap->port_id(), std::nullopt, tap->capture_section(tap->port_id()))}));
+    return true;
+}
+
+//-----------------------------------------------------------------------------
 // [SECTION] Cables
 //-----------------------------------------------------------------------------
 // A cable's ports are plain ids: input pins, with nothing of their own to keep.
@@ -493,6 +532,11 @@ std::size_t router_bytes(const nlohmann::json& node) {
            n.dhcp_servers * dhcp_port_bytes;
 }
 
+// Its door's read buffer is made when it is first opened, which a file never does.
+std::size_t tap_bytes(const nlohmann::json&) {
+    return sizeof(Tap) + switch_port_bytes;
+}
+
 std::size_t tp4_bytes(const nlohmann::json&) {
     return sizeof(Cables::TP4);
 }
@@ -501,10 +545,11 @@ std::size_t test_cable_bytes(const nlohmann::json& node) {
     return sizeof(Cables::TestCable) + count_ports(node).ports * sizeof(int);
 }
 
-const std::array<Kind, 5> all_kinds{{
+const std::array<Kind, 6> all_kinds{{
     {"computer", computer_bytes, read_computer, write_computer},
     {"switch", switch_bytes, read_switch, write_switch},
     {"router", router_bytes, read_router, write_router},
+    {"tap", tap_bytes, read_tap, write_tap},
     {"tp4", tp4_bytes, read_tp4, write_tp4},
     {"test cable", test_cable_bytes, read_test_cable, write_test_cable},
 }};

@@ -9,6 +9,7 @@
 // [SECTION] DHCP and DNS
 // [SECTION] Fields of the inspector
 // [SECTION] Captures
+// [SECTION] Doors
 // [SECTION] Files
 // [SECTION] The run
 // [SECTION] The table
@@ -32,6 +33,7 @@
 #include "world/port_owner.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -538,7 +540,7 @@ bool route(Session& s, Words w) {
 //-----------------------------------------------------------------------------
 
 bool capture(Session& s, Words w) {
-    auto* owner = find<Port_owner>(s, w[0], "a computer, switch or router");
+    auto* owner = find<Port_owner>(s, w[0], "a computer, switch, router or tap");
     if (!owner) return false;
     Datalink::Interface* port = find_port(s, *owner, w[1]);
     if (!port) return false;
@@ -555,6 +557,27 @@ bool capture(Session& s, Words w) {
     const Port_inspector::Capture_section::Status said = section.status();
     if (said.error) return s.fail(said.text);
     s.out << said.text << '\n';
+    return true;
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] Doors
+//-----------------------------------------------------------------------------
+// As the tap's "Open" and "Close": the status line the inspector shows, or why it cannot open.
+
+bool open_tap(Session& s, Words w) {
+    Tap* tap = find<Tap>(s, w[0], "a tap");
+    if (!tap) return false;
+    if (!tap->open()) return s.fail(tap->reason());
+    s.out << tap->status().data() << '\n';
+    return true;
+}
+
+bool close_tap(Session& s, Words w) {
+    Tap* tap = find<Tap>(s, w[0], "a tap");
+    if (!tap) return false;
+    tap->close();
+    s.out << tap->status().data() << '\n';
     return true;
 }
 
@@ -609,6 +632,9 @@ constexpr Command commands[] = {
     {"arp", "NODE", "the ARP cache of each port that has an IPv4 address", 1, 1, arp},
     {"routes", "NODE", "the router's routing table", 1, 1, routes},
     {"capture", "NODE PORT FILE|off", "captures the port's frames to FILE, or stops", 3, 3, capture},
+    {"open", "NODE", "opens the tap's door onto its device, as its \"Open\": its status line", 1, 1,
+     open_tap},
+    {"close", "NODE", "closes the tap's door, as its \"Close\"", 1, 1, close_tap},
     {"set", "NODE PORT ipv4 ADDR", "sets the port's IPv4 address (\"\" clears it)", 3, 4, set},
     {"set", "NODE gateway ADDR", "sets the computer's gateway (\"\" clears it)", 3, 4, set},
     {"set", "NODE name NAME", "renames the node", 3, 4, set},

@@ -203,6 +203,24 @@ void Computer_ip::icmp_received(const Network::Ipv4::Header& ip, const Network::
                                 std::uint64_t tick) {
     pinger.icmp(stack, ip, m, tick);
     tracer.icmp(stack, ip, m, tick);
+    if (m.type == Network::Icmp::Type::destination_unreachable) message_refused(ip, m);
+}
+
+// RFC 792: a destination unreachable quotes the datagram's header and its first 8 bytes, which
+// for UDP hold both ports (RFC 768). Only errors about this computer's own messages count.
+void Computer_ip::message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m) {
+    const auto q = Network::Icmp::quoted(m);
+    if (!q || q->header.protocol != Network::Ipv4::Protocol::udp || q->data.size() < 4 ||
+        !stack.is_own(q->header.source))
+        return;
+    const unsigned port = unsigned(q->data[2]) << 8 | q->data[3];
+    const char* why = m.code == Network::Icmp::Code::port_unreachable   ? "port unreachable"
+                      : m.code == Network::Icmp::Code::host_unreachable ? "host unreachable"
+                      : m.code == Network::Icmp::Code::net_unreachable  ? "net unreachable"
+                                                                        : "unreachable";
+    ++refused_messages;
+    last_refused = format("%s port %u: %s (from %s)", Network::to_text(q->header.destination).data(), port,
+                          why, Network::to_text(ip.source).data());
 }
 
 void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::Udp::Datagram& d,
@@ -546,6 +564,9 @@ void Computer_ip::inspect_messages() {
     }
     if (message_sent) draw_lookup_line();
 
+    if (refused_messages != 0)
+        ImGui::TextWrapped("Messages refused: %llu; the last: %s", (unsigned long long)refused_messages,
+                           last_refused.data());
     std::uint64_t bad = 0;
     for (const auto& port : stack.ports()) bad += port->counters.bad;
     ImGui::TextWrapped("Bad packets (checksum, header): %llu", (unsigned long long)bad);

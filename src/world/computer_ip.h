@@ -13,10 +13,10 @@
 #include "OSI/application/dhcp_service.h"
 #include "OSI/application/dns_resolver.h"
 #include "OSI/application/dns_server.h"
-#include "OSI/network/host.h"
 #include "OSI/application/inbox.h"
 #include "OSI/application/ping.h"
 #include "OSI/application/trace_route.h"
+#include "OSI/network/host.h"
 #include "OSI/transport/tcp.h"
 #include "world/port_inspector.h"
 
@@ -43,6 +43,10 @@ public:
     Network::Dns::Server& dns_server() { return names; }
     const Network::Dns::Server& dns_server() const { return names; }
     const Network::Dns::Resolver& resolver() const { return lookups; }
+    // Messages the far end refused with destination unreachable (a closed port: "10.0.9.1 port
+    // 7001: port unreachable (from 10.0.9.1)"), and the line of the last one; empty before any.
+    std::uint64_t messages_refused() const { return refused_messages; }
+    const Network::Message& last_message_refusal() const { return last_refused; }
     std::uint16_t next_source_port() const { return next_port; } // of the next message sent
     Tcp::Stack& transport() { return tcp; }
     const Tcp::Stack& transport() const { return tcp; }
@@ -130,6 +134,7 @@ private:
     void inspect_name_server();
     void inspect_dns();
     void draw_lookup_line() const;
+    void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
     void inspect_connections();
     void gateway_entered();
 
@@ -142,6 +147,8 @@ private:
     std::uint16_t probes = 0;
     bool tracing = false; // the lines view shows the trace route's, not the ping's
     Network::Inbox received;
+    std::uint64_t refused_messages = 0;
+    Network::Message last_refused{};
     std::uint16_t next_port = first_ephemeral_port;
     Network::Dhcp::Service dhcp_ports{stack};
     Network::Dns::Server names;

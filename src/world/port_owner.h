@@ -1,4 +1,4 @@
-// port_owner.h: nodes whose ports carry a line: computers, switches and routers.
+// port_owner.h: nodes whose ports carry a line: computers, switches, routers and taps.
 // Their ports are output pins; a cable linked to one drives the port's transceiver. Each such node
 // has a name (node_name.h), by which the program refers to it and to its ports, and may have a
 // host stack, where its ports' IPv4 addresses are kept.

@@ -10,7 +10,7 @@
 // [SECTION] Signals
 // [SECTION] Names
 // [SECTION] Windows
-// [SECTION] Computers, switches and routers
+// [SECTION] Computers, switches, routers and taps
 // [SECTION] Read-only views
 
 #include "world/world.h"
@@ -32,6 +32,7 @@
 #include "world/port_view.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 #include "world/window_layout.h"
 
 #include "imgui.h"
@@ -170,6 +171,10 @@ int World::add_port(std::weak_ptr<Switch> n) {
 }
 
 int World::add_port(std::weak_ptr<Router> n) {
+    return add_port_entry(std::weak_ptr<Node>(n));
+}
+
+int World::add_port(std::weak_ptr<Tap> n) {
     return add_port_entry(std::weak_ptr<Node>(n));
 }
 
@@ -567,6 +572,11 @@ void draw_add_nodes() {
     ImGui::Text("Add Routers:");
     ImGui::SameLine();
     if (ImGui::Button("Add Router", ImVec2(0, 0))) add_router();
+    // After the routers on their line: a line more would push the slider and "Step" out of sight.
+    ImGui::SameLine();
+    ImGui::Text("Add Taps:");
+    ImGui::SameLine();
+    if (ImGui::Button("Add Tap", ImVec2(0, 0))) add_tap();
     float& speed = Lookup_table::simulation_speed;
     ImGui::SliderFloat("Simulation Speed", &speed, 0.0f, 5.0f, "%.3f", ImGuiSliderFlags_None);
     // Typed entry accepts any number; the tick clock needs one that is not negative (nor NaN).
@@ -709,7 +719,7 @@ void World::draw_gui() {
 }
 
 //-----------------------------------------------------------------------------
-// [SECTION] Computers, switches and routers
+// [SECTION] Computers, switches, routers and taps
 //-----------------------------------------------------------------------------
 // Each is keyed by its own identifier, so its node id is its key.
 
@@ -729,6 +739,14 @@ void add_router() {
     const int n = World::generate_id();
     std::shared_ptr<Node> node = std::make_shared<Router>(n);
     Lookup_table::nodes_table.emplace(n, std::move(node));
+}
+
+// Its one port is made before the tap is entered, as a cable's are: its id comes right after the tap's.
+void add_tap() {
+    const int n = World::generate_id();
+    auto tap = std::make_shared<Tap>(n);
+    tap->init_port();
+    Lookup_table::nodes_table.emplace(n, std::shared_ptr<Node>(std::move(tap)));
 }
 
 //-----------------------------------------------------------------------------

@@ -18,6 +18,7 @@ class Cable;
 class Computer;
 class Switch;
 class Router;
+class Tap;
 class Port_owner;
 namespace Datalink {
 class Interface;
@@ -39,6 +40,7 @@ int add_port(std::weak_ptr<Computer> n); // the port's pin id; the entry does no
 int add_port(std::weak_ptr<Cable> n);
 int add_port(std::weak_ptr<Switch> n);
 int add_port(std::weak_ptr<Router> n);
+int add_port(std::weak_ptr<Tap> n);
 
 // Records the link output pin -> input pin, keeping one link per output pin and per input pin:
 // a link already ending at cable_port is removed, one starting at computer_port is redirected.
@@ -59,8 +61,8 @@ std::optional<Replaced_link> replaced_link(int pin_id);
 // throws std::bad_variant_access and changes nothing.
 void set_inspect_node(int id);
 
-// The transceiver of the computer, switch or router port linked into input pin `cable_port`; nullptr when
-// nothing is linked there, or something that is no such port.
+// The transceiver of the computer, switch, router or tap port linked into input pin `cable_port`; nullptr
+// when nothing is linked there, or something that is no such port.
 Unipolar::Transceiver* transceiver_into(int cable_port);
 // Changes whenever a link or a port is entered, so that what transceiver_into answered may be
 // kept until it changes.

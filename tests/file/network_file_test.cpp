@@ -17,6 +17,7 @@
 #include "world/port_inspector.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -122,6 +123,7 @@ void expect_world_as_in(const std::string& text) {
         if (kind == "computer") has = dynamic_cast<Computer&>(*n).port_ids();
         if (kind == "switch") has = dynamic_cast<Switch&>(*n).port_ids();
         if (kind == "router") has = dynamic_cast<Router&>(*n).port_ids();
+        if (kind == "tap") has = {dynamic_cast<Tap&>(*n).port_id()};
         if (kind == "tp4") has = dynamic_cast<Cables::TP4&>(*n).port_ids();
         if (kind == "test cable") has = dynamic_cast<Cables::TestCable&>(*n).port_ids();
         EXPECT_EQ(has, ports) << kind;
@@ -286,6 +288,54 @@ struct Bad_file {
     std::string text;
     std::string message;
 };
+
+// A tap keeps its device's name and its capture's, and comes back closed: a file never opens a
+// door (one from someone else must not reach into this desktop's network).
+TEST(NetworkFile, ATapComesBackWithItsDeviceAndClosed) {
+    const std::string text = R"({
+  "netsandbox": 1,
+  "nodes": [
+    {"id": 1, "kind": "tap", "name": "Door", "device": "nsb1", "at": [40, 60],
+     "ports": [{"id": 2, "capture": "door.pcapng"}]},
+    {"id": 3, "kind": "tp4", "at": [240, 60], "ports": [4, 5]},
+    {"id": 6, "kind": "computer", "name": "PC", "at": [440, 60],
+     "ports": [{"id": 7, "ipv4": "10.0.9.2/24"}]}
+  ],
+  "links": [[2, 4], [7, 5]]
+}
+)";
+    const Network_file::Outcome opened = open(text);
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_EQ(Network_file::to_text(), text);
+    expect_world_as_in(text);
+    auto& tap = dynamic_cast<Tap&>(*node_at(1));
+    EXPECT_EQ(tap.node_name().text(), "Door");
+    EXPECT_STREQ(tap.device_name(), "nsb1");
+    EXPECT_FALSE(tap.is_open());
+    EXPECT_STREQ(tap.status().data(), "closed");
+    EXPECT_STREQ(tap.capture_section(2)->file_name(), "door.pcapng");
+
+    // Without "device", nsb0; a name no device can have, or a tap of two ports, refused.
+    ASSERT_TRUE(open(with(text, "\"device\": \"nsb1\", ", "")));
+    EXPECT_STREQ(dynamic_cast<Tap&>(*node_at(1)).device_name(), "nsb0");
+    const Bad_file cases[] = {
+        {"a device name with a blank", with(text, "\"nsb1\"", "\"nsb 1\""),
+         "bad.netsandbox:4: node 1: device \"nsb 1\": 1 to 15 characters, without '/', ':', '%' or spaces"},
+        {"a device name too long", with(text, "\"nsb1\"", "\"a-name-of-16-chr\""),
+         "bad.netsandbox:4: node 1: device \"a-name-of-16-chr\": 1 to 15 characters, without '/', ':', '%' "
+         "or "
+         "spaces"},
+        {"a tap of two ports",
+         with(text, "{\"id\": 2, \"capture\": \"door.pcapng\"}", "{\"id\": 2}, {\"id\": 8}"),
+         "bad.netsandbox:5: node 1: a tap has exactly one port"},
+    };
+    for (const Bad_file& c : cases) {
+        SCOPED_TRACE(c.what);
+        Network_file::Outcome outcome;
+        captured([&] { outcome = Network_file::open_text(c.text, "bad.netsandbox"); });
+        EXPECT_EQ(outcome.error, c.message);
+    }
+}
 
 TEST(NetworkFile, EachKindOfBadFileIsRefusedWholeSayingWhereAndTheWorldStaysAsItWas) {
     const std::string good = every_key;

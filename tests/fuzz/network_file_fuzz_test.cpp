@@ -45,8 +45,9 @@ const char* const every_kind = R"({"netsandbox": 1, "title": "t", "description":
  {"id": 9, "kind": "router", "name": "R", "at": [640, 60],
   "ports": [{"id": 10, "ipv4": "10.0.1.1/24"}, {"id": 11, "ipv4": "10.0.2.1/24"}],
   "routes": [{"destination": "10.0.3.0/24", "next_hop": "10.0.2.2"}, {"destination": "0.0.0.0/0", "next_hop": "10.0.1.7"}]},
- {"id": 12, "kind": "test cable", "at": [40, 260], "ports": [13, 15]}],
- "links": [[2, 4], [7, 5], [10, 13]]})";
+ {"id": 12, "kind": "test cable", "at": [40, 260], "ports": [13, 15]},
+ {"id": 17, "kind": "tap", "name": "Door", "device": "nsb0", "at": [640, 260], "ports": [{"id": 18, "capture": "t"}]}],
+ "links": [[2, 4], [7, 5], [10, 13], [18, 15]]})";
 
 // Pieces of the format, to splice in where they may meet its checks.
 const std::vector<std::string> tokens = {"{",
@@ -79,6 +80,9 @@ const std::vector<std::string> tokens = {"{",
                                          "\"switch\"",
                                          "\"computer\"",
                                          "\"test cable\"",
+                                         "\"tap\"",
+                                         "\"device\"",
+                                         "\"nsb 0\"",
                                          "\"10.0.1.3/24\"",
                                          "\"10.0.2.2\"",
                                          "\"0.0.0.0/0\"",

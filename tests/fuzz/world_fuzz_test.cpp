@@ -3,17 +3,18 @@
 // pings, trace routes, messages and routes typed into the network layer's fields, DHCP pools, DNS
 // servers and records, clicks on labelled items, drags between pins and of nodes, random and
 // mutated DHCP and DNS packets handed to computers' and routers' ports, with ticks in between, on a
-// world the input itself builds. After every frame the world's invariants are checked. Apart from
-// it, the DHCP and DNS clients and servers alone take mutated packets by the thousand: every bad
-// one counted.
+// world the input itself builds; taps open onto fake devices that give random frames (runts,
+// giants, garbage) and take or refuse what they are given. After every frame the world's
+// invariants are checked. Apart from it, the DHCP and DNS clients and servers alone take mutated
+// packets by the thousand: every bad one counted.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
 #include "OSI/application/dhcp_client.h"
 #include "OSI/application/dhcp_server.h"
 #include "OSI/application/dns_resolver.h"
 #include "OSI/application/dns_server.h"
-#include "OSI/datalink/frame.h"
 #include "OSI/application/lines.h"
+#include "OSI/datalink/frame.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
 #include "cables/TP4.h"
@@ -24,6 +25,7 @@
 #include "world/port_owner.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 #include "world/window_layout.h"
 #include "world/world.h"
 #include "world/world_internal.h"
@@ -93,10 +95,48 @@ private:
     long read_at = 0;
 };
 
+// The far side of a tap's door here: now and then a frame of random length (none at all, shorter
+// than a header, longer than the canvas carries) and random bytes, often addressed to everyone
+// as IPv4 or ARP so that it reaches the stacks; what it is given is taken or refused at random;
+// once in a long while the device goes away.
+class Random_device final : public Datalink::Frame_device {
+public:
+    explicit Random_device(unsigned seed) : rng(seed) {}
+
+    std::size_t read(std::span<std::uint8_t> out) override {
+        if (gone || rng() % 4 != 0) return 0;
+        if (rng() % 5000 == 0) {
+            gone = true;
+            return 0;
+        }
+        const std::size_t length = rng() % 8 == 0 ? rng() % 3000 : rng() % 120;
+        const std::size_t kept = std::min(length, out.size());
+        for (std::size_t i = 0; i < kept; ++i) out[i] = std::uint8_t(rng());
+        if (kept >= 14 && rng() % 2 == 0) {
+            std::fill_n(out.begin(), 6, 0xFF);
+            out[12] = 0x08;
+            out[13] = rng() % 2 ? 0x00 : 0x06;
+            if (kept >= 15) out[14] = 0x45;
+        }
+        return length;
+    }
+    bool write(std::span<const std::uint8_t> frame) override {
+        EXPECT_GE(frame.size(), 14u);
+        EXPECT_LE(frame.size(), 1514u);
+        return rng() % 3 != 0;
+    }
+    bool lost() const override { return gone; }
+
+private:
+    std::mt19937 rng;
+    bool gone = false;
+};
+
 std::vector<int> ports_of(const std::shared_ptr<Node>& node) {
     if (auto computer = std::dynamic_pointer_cast<Computer>(node)) return computer->port_ids();
     if (auto sw = std::dynamic_pointer_cast<Switch>(node)) return sw->port_ids();
     if (auto router = std::dynamic_pointer_cast<Router>(node)) return router->port_ids();
+    if (auto tap = std::dynamic_pointer_cast<Tap>(node)) return {tap->port_id()};
     if (auto tp4 = std::dynamic_pointer_cast<Cables::TP4>(node)) return tp4->port_ids();
     if (auto test = std::dynamic_pointer_cast<Cables::TestCable>(node)) return test->port_ids();
     return {};
@@ -206,11 +246,12 @@ public:
         std::fprintf(
             stderr,
             "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
-            "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent, %d DHCP and DNS "
-            "packets handed in (%d bad, counted)\n",
+            "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent, %llu frames "
+            "through doors, %d DHCP and DNS packets handed in (%d bad, counted)\n",
             nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks, last_printed,
             (unsigned long long)bytes_received(), (unsigned long long)frames_accepted(), renamed(),
-            ip_addresses(), (unsigned long long)datagrams_sent(), injected, injected_bad);
+            ip_addresses(), (unsigned long long)datagrams_sent(), (unsigned long long)door_frames(), injected,
+            injected_bad);
     }
 
 private:
@@ -278,7 +319,8 @@ private:
             if (item.label.empty()) continue;
             const bool builds = item.label == "Add Computer" || item.label == "TP4" ||
                                 item.label == "Test cable" || item.label == "Add Switch" ||
-                                item.label == "Add Router" || item.label == "Add port";
+                                item.label == "Add Router" || item.label == "Add Tap" ||
+                                item.label == "Add port";
             if ((full && builds) || (builders_only && !builds)) continue;
             targets.push_back(&item);
         }
@@ -538,15 +580,16 @@ private:
         gui.frame();
     }
 
-    // A click on the title of a computer with ports, where no window or other node covers it. Most
-    // of them lie off the view or under others; then the world is told, as a test tells it.
+    // A click on the title of a computer, router or tap with ports, where no window or other node covers it.
+    // Most of them lie off the view or under others; then the world is told, as a test tells it.
     void click_some_computer() {
         std::vector<int> with_ports;
         for (const int key : World::Internal::keys()) {
             if (World::Internal::entry_at(key) != Entry::node) continue;
             const auto node = World::Internal::node_at(key);
-            const bool addressable =
-                std::dynamic_pointer_cast<Computer>(node) || std::dynamic_pointer_cast<Router>(node);
+            const bool addressable = std::dynamic_pointer_cast<Computer>(node) ||
+                                     std::dynamic_pointer_cast<Router>(node) ||
+                                     std::dynamic_pointer_cast<Tap>(node);
             if (addressable && !ports_of(node).empty()) with_ports.push_back(key);
         }
         if (with_ports.empty()) return;
@@ -555,7 +598,7 @@ private:
         const ImVec2 title = ImNodes::GetNodeScreenRect(id).Min + ImVec2(8, 6);
         for (int i = 0; i < nodes.Size; ++i)
             if (nodes[i].Id == id && visible_in_editor(title, i)) return gui.click(title);
-        World::set_inspect_node(id); // a computer's or router's key is its id
+        World::set_inspect_node(id); // a computer's, router's or tap's key is its id
         gui.frame();
     }
 
@@ -721,6 +764,19 @@ private:
     }
 
     // A switch's queues and table within their bounds.
+    // A tap never reaches outside the process here: its "Open" gets a fake device, given in the
+    // frame the tap was placed in, before its inspector can be shown.
+    void check_tap(Tap& tap) {
+        if (!tap.uses_own_devices()) {
+            const unsigned seed = unsigned(rng());
+            tap.use_devices(
+                [seed](std::string_view, Device::Text&) { return std::make_unique<Random_device>(seed); });
+        }
+        ASSERT_LE(tap.interface(tap.port_id())->waiting(), Unipolar::Transmitter::capacity);
+        const Datalink::Door::Counters& c = tap.counters();
+        ASSERT_LE(c.out + c.not_written, tap.interface(tap.port_id())->frames_in());
+    }
+
     static void check_switch(Switch& sw) {
         for (const int id : sw.port_ids())
             ASSERT_LE(sw.interface(id)->waiting(), Unipolar::Transmitter::capacity);
@@ -807,6 +863,16 @@ private:
         over_ip_ports([&](const Network::Host::Port& p) { n += p.address.has_value(); });
         return n;
     }
+    // Frames through the taps' doors, both ways, and those the doors dropped.
+    static std::uint64_t door_frames() {
+        std::uint64_t n = 0;
+        for (const int key : World::Internal::keys())
+            if (const auto tap = std::dynamic_pointer_cast<Tap>(World::Internal::node_at(key));
+                tap && World::Internal::entry_at(key) == Entry::node)
+                n += tap->counters().in + tap->counters().out + tap->counters().dropped();
+        return n;
+    }
+
     static std::uint64_t datagrams_sent() {
         std::uint64_t n = 0;
         over_ip_ports([&](const Network::Host::Port& p) { n += p.counters.datagrams_out; });
@@ -860,6 +926,10 @@ private:
                 if (auto router = std::dynamic_pointer_cast<Router>(node)) {
                     check_router(*router);
                     check_name(router->node_name());
+                }
+                if (auto tap = std::dynamic_pointer_cast<Tap>(node)) {
+                    check_tap(*tap);
+                    check_name(tap->node_name());
                 }
             } else {
                 const auto ports = ports_of(node);

@@ -11,6 +11,7 @@
 #include "world/computer.h"
 #include "world/node_text.h"
 #include "world/router.h"
+#include "world/tap.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -406,3 +407,31 @@ TEST(WordsRefused, AnUnclosedQuote) {
     EXPECT_EQ(error, "a quote is not closed");
 }
 } // namespace
+
+// `open` and `close` do what the tap's "Open" and "Close" do, printing its status line; a door
+// that cannot open fails the run with the inspector's reason.
+TEST_F(RunnerTest, OpenAndCloseATapsDoorAsItsInspectorDoes) {
+    const std::shared_ptr<Tap> tap = net.tap();
+    ASSERT_TRUE(tap);
+    const std::string t = "#" + std::to_string(tap->node_id());
+    struct Idle final : Datalink::Frame_device {
+        std::size_t read(std::span<std::uint8_t>) override { return 0; }
+        bool write(std::span<const std::uint8_t>) override { return true; }
+    };
+    bool refuse = false;
+    tap->use_devices(
+        [&](std::string_view name, Device::Text& why) -> std::unique_ptr<Datalink::Frame_device> {
+            if (!refuse) return std::make_unique<Idle>();
+            why = Device::message(Device::Fault::busy, name, 0);
+            return nullptr;
+        });
+    Ran r = run("open " + t + "\nclose " + t + "\n");
+    EXPECT_EQ(r.status, Command_line::exit_ok) << r.err;
+    EXPECT_EQ(r.out, "open: nsb0, 0 frames in, 0 out, 0 dropped\nclosed\n");
+    refuse = true;
+    r = run("open " + t + "\n");
+    EXPECT_EQ(r.status, Command_line::exit_failed);
+    EXPECT_EQ(r.err, "script:1: nsb0 is busy: another program (or another tap here) has it open; close it "
+                     "there, or type another device name\n");
+    EXPECT_FALSE(tap->is_open());
+}

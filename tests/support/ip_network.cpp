@@ -11,6 +11,7 @@
 #include "world/computer.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 
 namespace Harness {
 
@@ -71,6 +72,7 @@ Ip_network build(Network& net, const Ip_plan& plan) {
     for (const auto& [a, b] : plan.links) ++ports[std::size_t(a)], ++ports[std::size_t(b)];
     for (const Ip_plan::Router_node& r : plan.routers)
         for (const Ip_plan::Router_port& p : r.ports) ++ports[std::size_t(p.on_switch)];
+    for (const int s : plan.doors) ++ports[std::size_t(s)];
     const auto free_port = [&](int s) {
         return n.switches[std::size_t(s)]->port_ids()[std::size_t(next[std::size_t(s)]++)];
     };
@@ -121,6 +123,12 @@ Ip_network build(Network& net, const Ip_plan& plan) {
                 return n.fault = std::string("route to ") + route.destination + " not taken", n;
         }
         n.routers.push_back(std::move(router));
+    }
+    for (const int s : plan.doors) {
+        auto tap = net.tap();
+        if (!tap) return n.fault = "no tap placed", n;
+        net.cable(tap->port_id(), free_port(s));
+        n.taps.push_back(std::move(tap));
     }
     return n;
 }

@@ -20,6 +20,7 @@
 class Computer;
 class Switch;
 class Router;
+class Tap;
 
 namespace Harness {
 class Network;
@@ -48,6 +49,7 @@ struct Ip_plan {
     std::vector<std::pair<int, int>> links; // cables between switches, after the computers' ports
     std::vector<Router_node> routers;       // on the switches' ports after the links
     std::vector<const char*> gateways;      // by subnet; none when empty
+    std::vector<int> doors;                 // switches with a tap on a port of their own, last; closed
     // Routers a datagram from a computer of subnet i to one of subnet j goes through: [i][j].
     std::vector<std::vector<int>> crossed;
     // How often each computer starts a ping and sends a message, in ticks.
@@ -70,8 +72,9 @@ struct Ip_network {
     std::vector<::Network::Address> address; // by computer
     std::vector<std::shared_ptr<Switch>> switches;
     std::vector<std::shared_ptr<Router>> routers;
-    std::vector<std::vector<int>> crossed; // the plan's
-    std::string fault;                     // what went wrong building it; empty when nothing did
+    std::vector<std::shared_ptr<Tap>> taps; // the plan's doors
+    std::vector<std::vector<int>> crossed;  // the plan's
+    std::string fault;                      // what went wrong building it; empty when nothing did
 
     int routers_crossed(int from, int to) const {
         return crossed.empty()
@@ -81,6 +84,7 @@ struct Ip_network {
 };
 
 // Places the switches, then each computer with its cable and address (and gateway), then the
-// cables between the switches, then each router with its cables, addresses and routes.
+// cables between the switches, then each router with its cables, addresses and routes, then the
+// taps with theirs.
 Ip_network build(Network& net, const Ip_plan& plan);
 } // namespace Harness

@@ -5,6 +5,7 @@
 #include "world/computer.h"
 #include "world/router.h"
 #include "world/switch.h"
+#include "world/tap.h"
 #include "world/world.h"
 #include "world/world_internal.h"
 
@@ -42,6 +43,14 @@ std::shared_ptr<Router> Network::router(int ports) {
     return r;
 }
 
+std::shared_ptr<Tap> Network::tap() {
+    gui.click("Add Tap", "Add Nodes");
+    // Its port's id came after its own: the last id is the port's.
+    auto t = std::dynamic_pointer_cast<Tap>(World::Internal::node_at(World::Internal::last_id() - 1));
+    gui.frame();
+    return t;
+}
+
 std::shared_ptr<Cables::TP4> Network::tp4() {
     auto cable = std::make_shared<Cables::TP4>(World::generate_id());
     cable->init_ports();
@@ -64,6 +73,33 @@ void Network::inspect(const Computer& c) {
 void Network::inspect(const Router& r) {
     World::set_inspect_node(r.node_id());
     gui.frames(2);
+}
+
+void Network::inspect(const Tap& t) {
+    World::set_inspect_node(t.node_id());
+    gui.frames(2);
+}
+
+bool Network::open(const Tap& t, const char* device) {
+    inspect(t);
+    return fill_and_press("Device", device, "Open");
+}
+
+bool Network::close(const Tap& t) {
+    inspect(t);
+    const bool clicked = gui.click("Close", "Inspect Node");
+    gui.frame();
+    return clicked;
+}
+
+bool Network::capture(const char* file, std::size_t port) {
+    const auto fields = gui.find_all("##capture file", "Inspect Node");
+    const auto boxes = gui.find_all("Capture", "Inspect Node");
+    if (port >= fields.size() || port >= boxes.size()) return false;
+    gui.fill(*fields[port], file);
+    gui.click(boxes[port]->rect.GetCenter());
+    gui.frame();
+    return true;
 }
 
 bool Network::fill_and_press(const char* field, const char* text, const char* button, std::size_t index,

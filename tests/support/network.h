@@ -22,6 +22,7 @@
 class Computer;
 class Switch;
 class Router;
+class Tap;
 namespace Cables {
 class TP4;
 }
@@ -36,6 +37,7 @@ public:
     std::shared_ptr<Computer> computer(int ports = 1);
     std::shared_ptr<Switch> switch_node(int ports);
     std::shared_ptr<Router> router(int ports);
+    std::shared_ptr<Tap> tap(); // placed with "Add Tap": closed, its one port made
     static std::shared_ptr<Cables::TP4> tp4();
     // A new TP4 with `pin_1` linked into its first pin and `pin_2` into its second.
     static std::shared_ptr<Cables::TP4> cable(int pin_1, int pin_2);
@@ -43,6 +45,7 @@ public:
     static constexpr ImVec2 tall_display = ImVec2(1280, 2400);
     void inspect(const Computer& c);
     void inspect(const Router& r);
+    void inspect(const Tap& t);
     // The IPv4 address of the computer's port `port` (in order of creation), its gateway, a ping,
     // a trace route and a message, each typed into its field and sent off with its button. Inspects `c`.
     // False when a field or button was not found.
@@ -55,6 +58,13 @@ public:
     // the router's inspector as a user does.
     bool set_address(const Router& r, const char* text, std::size_t port = 0);
     bool add_route(const Router& r, const char* destination, const char* next_hop);
+    // The tap's device typed into "Device", then "Open" pressed (or "Close", when it is open).
+    // Inspects `t`. False when the field or button was not found.
+    bool open(const Tap& t, const char* device);
+    bool close(const Tap& t);
+    // The capture of a port of the inspected node started into `file` (its field, then "Capture"),
+    // or stopped when it runs. False when the field or checkbox was not found.
+    bool capture(const char* file, std::size_t port = 0);
 
     // DHCP and DNS through the inspector. A computer port's "Obtain automatically (DHCP)" turned
     // on; a DHCP server started on the `served`-th port that shows a "DHCP server" section (the

@@ -29,6 +29,7 @@ constexpr std::uint8_t parameter_problem = 12; // the same
 namespace Code {
 constexpr std::uint8_t net_unreachable = 0;  // of destination unreachable
 constexpr std::uint8_t host_unreachable = 1; // of destination unreachable
+constexpr std::uint8_t port_unreachable = 3; // of destination unreachable: no one listens there
 constexpr std::uint8_t ttl_exceeded = 0;     // of time exceeded: in transit
 } // namespace Code
 
