@@ -15,12 +15,12 @@
 
 #include "OSI/application/dhcp_service.h"
 #include "OSI/application/dns_server.h"
+#include "OSI/application/inbox.h"
+#include "OSI/application/lines.h"
 #include "OSI/datalink/address_table.h"
 #include "OSI/network/address.h"
 #include "OSI/network/arp_cache.h"
 #include "OSI/network/host.h"
-#include "OSI/application/inbox.h"
-#include "OSI/application/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/network/router.h"
 #include "cables/TP4.h"
@@ -246,8 +246,46 @@ std::optional<Network::Port_address> address_of(const Network::Host* host, const
 // [SECTION] Computers
 //-----------------------------------------------------------------------------
 
+// "web_server": the port of a running server; "pages": its table, when it is not the first one
+// ("/" answering "It works"), which it then replaces.
+void read_web_server(const Cursor& node, Computer& computer) {
+    const auto port = node.find("web_server");
+    const auto pages = node.find("pages");
+    if (!port && !pages) return;
+    Web::Server& server = computer.network().web_server();
+    if (pages) {
+        std::vector<std::string> paths;
+        for (const Web::Server::Page& p : server.pages()) paths.push_back(p.path);
+        for (const std::string& p : paths) server.remove_page(p);
+        for (std::size_t i = 0; i < pages->size(); ++i) {
+            const Cursor page = pages->element(i);
+            page.only_keys({"path", "text"});
+            const Cursor path_at = page.at("path");
+            const std::string& path = path_at.line(Web::Server::max_path_bytes, "\"path\"");
+            if (server.page(path)) path_at.refuse("page " + Json_text::quoted(path) + " is given twice");
+            if (const std::string why = server.set_page(path, page.at("text").text("\"text\"")); !why.empty())
+                path_at.refuse("page " + Json_text::quoted(path) + ": " + why);
+        }
+    }
+    if (port)
+        computer.network().start_web_server(
+            std::uint16_t(port->integer(1, 0xFFFF, "\"web_server\", its port")), 0);
+}
+
+void write_web_server(const Web::Server& server, Members& after_at) {
+    if (server.running()) after_at.push_back(member("web_server", number(server.port())));
+    const auto& pages = server.pages();
+    if (pages.size() == 1 && pages[0].path == "/" && *pages[0].text == Web::Server::first_page) return;
+    std::vector<std::string> objects;
+    for (const Web::Server::Page& p : pages)
+        objects.push_back("{\"path\": " + Json_text::quoted(p.path) +
+                          ", \"text\": " + Json_text::quoted(*p.text) + "}");
+    after_at.push_back(array_member("pages", std::move(objects)));
+}
+
 World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
-    node.only_keys({"id", "kind", "name", "at", "ports", "gateway", "dns_server", "serves_names", "names"});
+    node.only_keys({"id", "kind", "name", "at", "ports", "gateway", "dns_server", "serves_names", "names",
+                    "web_server", "pages"});
     auto computer = std::make_shared<Computer>(id);
     read_name(node, computer->node_name());
     const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
@@ -271,6 +309,7 @@ World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
         if (const Network::Message m = computer->network().set_gateway(typed); m[0] != '\0')
             gateway->refuse("gateway " + Json_text::quoted(typed) + ": " + m.data());
     }
+    read_web_server(node, *computer);
     return placed(std::move(computer), id, ports);
 }
 
@@ -294,7 +333,10 @@ bool write_computer(Node& node, int& node_id, Members& before_at, Members& after
     if (const auto gateway = host ? host->gateway() : std::nullopt;
         gateway && !ip->dhcp().gateway_set(*gateway))
         after_at.push_back(member("gateway", "\"" + std::string(Network::to_text(*gateway).data()) + "\""));
-    if (ip) write_names(*ip, after_at);
+    if (ip) {
+        write_names(*ip, after_at);
+        write_web_server(ip->web_server(), after_at);
+    }
     return true;
 }
 
@@ -516,10 +558,19 @@ std::size_t computer_bytes(const nlohmann::json& node) {
     const Port_counts n = count_ports(node);
     const bool names = node.contains("names");
     const bool layer = n.addressed > 0 || n.dhcp_servers > 0 || names || node.contains("gateway") ||
-                       node.contains("dns_server") || node.contains("serves_names");
+                       node.contains("dns_server") || node.contains("serves_names") ||
+                       node.contains("web_server") || node.contains("pages");
+    // A page's text is held once, with a few bytes of its own: the file's text bounds them.
+    std::size_t pages = 0;
+    if (const auto p = node.find("pages"); p != node.end() && p->is_array())
+        for (const auto& page : *p) {
+            if (!page.is_object()) continue;
+            const auto t = page.find("text");
+            if (t != page.end() && t->is_string()) pages += t->get_ref<const std::string&>().size() + 128;
+        }
     return sizeof(Computer) + n.ports * sizeof(Port) + n.addressed * addressed_port_bytes +
            (n.addressed + n.dhcp_servers) * dhcp_port_bytes + (names ? names_bytes : 0) +
-           (layer ? network_layer_bytes : 0);
+           (layer ? network_layer_bytes : 0) + pages;
 }
 
 std::size_t switch_bytes(const nlohmann::json& node) {

@@ -396,6 +396,49 @@ bool routes(Session& s, Words w) {
     return true;
 }
 
+// TEXT is the rest of the line, "\n" in it a line break.
+bool serve(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    std::string text = rest(w, 2);
+    for (std::size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
+        text.replace(at, 2, "\n");
+    Computer_ip& ip = c->network();
+    if (const std::string why = ip.web_server().set_page(w[1], text); !why.empty()) return s.fail(why);
+    if (!ip.web_server().running()) ip.start_web_server(Web::Server::default_port, World::tick_count());
+    s.out << "Serving " << w[1] << " (" << text.size() << " bytes) on port " << ip.web_server().port()
+          << '\n';
+    return true;
+}
+
+// The response as curl -i prints it: the status line, the header fields, a blank line, the body.
+// It fails, as curl --fail does, when no response came or its status is 400 or above.
+bool fetch(Session& s, Words w) {
+    // Beyond what TCP waits before it gives up on a connection (6 SYNs, 10 tries of data).
+    constexpr std::uint64_t limit = 20'000'000;
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    Computer_ip& ip = c->network();
+    ip.fetch(w[1], World::tick_count());
+    const Web::Fetch& f = ip.last_fetch();
+    run_ticks_until([&] { return !ip.resolving() && !f.running(); }, limit); // a host name first
+    if (f.running()) return s.fail("fetch: no whole response after " + std::to_string(limit) + " ticks");
+    if (f.phase() == Web::Fetch::Phase::failed) return s.fail("fetch: " + f.error());
+    std::string head(f.head().status_line);
+    head += "\n";
+    for (std::string_view fields = f.head().fields; !fields.empty();) {
+        const std::size_t end = fields.find('\n');
+        std::string_view line = fields.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        head.append(line).append("\n");
+        fields = end == std::string_view::npos ? std::string_view{} : fields.substr(end + 1);
+    }
+    const std::string_view body = f.body();
+    s.out << head << body << (body.empty() || body.back() == '\n' ? "" : "\n");
+    s.out.flush();
+    return f.head().status < 400 || s.fail("fetch: the server answered " + std::string(f.head().status_line));
+}
+
 //-----------------------------------------------------------------------------
 // [SECTION] DHCP and DNS
 //-----------------------------------------------------------------------------
@@ -629,6 +672,10 @@ constexpr Command commands[] = {
     {"send", "NODE DEST PORT TEXT", "sends TEXT in one UDP datagram to DEST's port PORT", 4, any, send},
     {"messages", "NODE", "the datagrams the computer received", 1, 1, messages},
     {"connections", "NODE", "the computer's TCP connections, as ss shows them", 1, 1, connections},
+    {"serve", "NODE PATH TEXT",
+     "sets the web server's page PATH to TEXT (\\n a line break), starting it on port 80", 2, any, serve},
+    {"fetch", "NODE URL", "fetches URL: the status line, the header fields, a blank line, the body", 2, 2,
+     fetch},
     {"arp", "NODE", "the ARP cache of each port that has an IPv4 address", 1, 1, arp},
     {"routes", "NODE", "the router's routing table", 1, 1, routes},
     {"capture", "NODE PORT FILE|off", "captures the port's frames to FILE, or stops", 3, 3, capture},

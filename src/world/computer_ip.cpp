@@ -158,6 +158,27 @@ Network::Message Computer_ip::send_to(Network::Address to, int port, std::span<c
     return {};
 }
 
+// A host name is resolved first, as a ping's is; the fetch begins on the answer.
+void Computer_ip::fetch(std::string_view url_text, std::uint64_t tick) {
+    const Web::Url url = Web::parse_url(url_text);
+    lookups.cancel(fetch_tag);
+    if (!url.error.empty()) return fetcher.refuse(url.error, tick);
+    const Destination d = destination(url.host);
+    if (d.refusal[0] != '\0') return fetcher.refuse(d.refusal.data(), tick);
+    if (d.name) {
+        waiting_url = url;
+        return start_lookup(*d.name, fetch_tag, tick);
+    }
+    fetch_from(d.address, url, tick);
+}
+
+void Computer_ip::fetch_from(Network::Address to, const Web::Url& url, std::uint64_t tick) {
+    if (!stack.source_for(to)) return fetcher.refuse("no route to host", tick);
+    const std::optional<Tcp::Stack::Handle> h = connect(to, url.port, tick);
+    if (!h) return fetcher.refuse("this computer has as many connections as it may", tick);
+    fetcher.start(tcp, *h, url, tick);
+}
+
 Network::Message Computer_ip::set_gateway(std::string_view typed) {
     if (typed.find_first_not_of(" \t") == std::string_view::npos) {
         stack.set_gateway(std::nullopt);
@@ -188,10 +209,13 @@ void Computer_ip::timers(std::uint64_t tick) {
     dhcp_ports.timers(tick);
     lookups.timers(tick);
     tcp.timers(tick);
+    applications(tick);
 }
 
 bool Computer_ip::tcp_received(const Network::Ipv4::Header& ip, const Tcp::Segment& s, std::uint64_t tick) {
-    return tcp.arrived(ip.source, ip.destination, s, tick);
+    const bool taken = tcp.arrived(ip.source, ip.destination, s, tick);
+    if (taken) applications(tick);
+    return taken;
 }
 
 bool Computer_ip::send(Network::Address from, Network::Address to, const Tcp::Segment& s,
@@ -256,12 +280,14 @@ void Computer_ip::send_query(Network::Address server, std::uint16_t from_port,
 void Computer_ip::resolved(const Network::Dns::Result& r, std::uint64_t tick) {
     resolved_line = Network::Dns::text(r);
     lookup_failure = r.status != Network::Dns::Result::Status::found;
+    if (lookup_failure && r.tag == fetch_tag) fetcher.refuse(resolved_line.data(), tick);
     if (lookup_failure || r.tag == own_tag) return;
     const Destination d = checked(r.address);
     const Network::Dns::Name_text name = Network::Dns::to_text(r.name);
     if (d.refusal[0] != '\0') {
         lookup_failure = true;
         std::snprintf(resolved_line.data(), resolved_line.size(), "%s: %s", name.data(), d.refusal.data());
+        if (r.tag == fetch_tag) fetcher.refuse(resolved_line.data(), tick);
         return;
     }
     const auto address = Network::to_text(r.address);
@@ -284,6 +310,9 @@ void Computer_ip::resolved(const Network::Dns::Result& r, std::uint64_t tick) {
             std::snprintf(resolved_line.data(), resolved_line.size(), "%s: %s", name.data(), m.data());
         }
         break;
+    case fetch_tag:
+        fetch_from(r.address, waiting_url, tick);
+        break;
     default:
         break;
     }
@@ -305,18 +334,22 @@ void Computer_ip::not_for_host(std::size_t, const Network::Ipv4::Decoded&, std::
 void Computer_ip::inspect() {
     ImGui::PushID("ip"); // apart from the ports' widgets of the same labels
     inspect_gateway();
+    // Above the ping, whose place at the inspector's end stays where it was.
+    ImGui::Separator();
+    web_view.draw(*this);
+    // Only once TCP is in use (a port listens, or a connection was made): the inspector of a
+    // computer that never speaks TCP stays short.
+    if (tcp.used()) {
+        ImGui::Separator();
+        inspect_connections();
+        plot.draw(tcp);
+    }
     ImGui::Separator();
     inspect_dns();
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
     inspect_messages();
-    // Last, and only once TCP is in use: nothing above it moves, and a computer that never
-    // speaks TCP keeps the inspector it had.
-    if (tcp.used()) {
-        ImGui::Separator();
-        inspect_connections();
-    }
     ImGui::PopID();
 }
 
@@ -595,8 +628,11 @@ void Computer_ip::inspect_connections() {
         ImGui::TextUnformatted(Tcp::listening_line(port).data());
         any = true;
     }
-    tcp.for_each([&](Tcp::Stack::Handle, const Tcp::Connection& c) {
-        ImGui::TextUnformatted(Tcp::line_of(c).data());
+    // A line clicked is the one the plot below follows.
+    tcp.for_each([&](Tcp::Stack::Handle h, const Tcp::Connection& c) {
+        ImGui::PushID(int(h));
+        if (ImGui::Selectable(Tcp::line_of(c).data(), plot.shows(c))) plot.choose(c);
+        ImGui::PopID();
         any = true;
     });
     if (!any) ImGui::TextDisabled("none");

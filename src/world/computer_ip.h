@@ -1,7 +1,7 @@
-// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages and TCP,
-// DHCP, its DNS resolver and server, and their part of "Inspect Node" ("Gateway", "DNS server",
-// "Ping", "Trace route", "Send message" and what arrived, the connections, the DNS server's records
-// and the resolver's cache).
+// computer_ip.h: a computer's network layer: its host stack, ping, trace route, messages, TCP, its
+// web server and fetch, DHCP, its DNS resolver and server, and their part of "Inspect Node"
+// ("Gateway", "DNS server", "Ping", "Trace route", "Send message" and what arrived, the connections
+// with a plot of one, "Web server" and "Fetch", the DNS server's records and the resolver's cache).
 //
 // Every destination field takes a name too: it is resolved first (through the DNS server typed,
 // or else the one DHCP gave), and the action starts on the answer.
@@ -13,12 +13,16 @@
 #include "OSI/application/dhcp_service.h"
 #include "OSI/application/dns_resolver.h"
 #include "OSI/application/dns_server.h"
+#include "OSI/application/fetch.h"
 #include "OSI/application/inbox.h"
 #include "OSI/application/ping.h"
 #include "OSI/application/trace_route.h"
+#include "OSI/application/web_server.h"
 #include "OSI/network/host.h"
 #include "OSI/transport/tcp.h"
+#include "world/connection_plot.h"
 #include "world/port_inspector.h"
+#include "world/web_inspector.h"
 
 #include <array>
 #include <cstdint>
@@ -76,6 +80,17 @@ public:
     Network::Message resolve(std::string_view name, std::uint64_t tick);
     bool resolving() const { return lookups.running(); }
 
+    // The web server on TCP port `port`; stopping it lets its connections finish what they send.
+    Web::Server& web_server() { return web; }
+    const Web::Server& web_server() const { return web; }
+    void start_web_server(std::uint16_t port, std::uint64_t tick) { web.start(tcp, port, tick); }
+    void stop_web_server(std::uint64_t tick) { web.stop(tcp, tick); }
+    // A GET of `url` ("http://10.0.2.2/", or a host name, resolved first), replacing the last
+    // fetch; a URL that cannot be fetched fails it with the reason (a name's lookup line).
+    void fetch(std::string_view url, std::uint64_t tick);
+    const Web::Fetch& last_fetch() const { return fetcher; }
+    const Connection_plot& connection_plot() const { return plot; } // as last drawn
+
     // What the inspector's buttons do, checked as they check it; the refusal's message, or an
     // empty one when it was taken. A ping and a trace route share the lines view: starting one
     // stops the other.
@@ -123,10 +138,11 @@ private:
     Destination destination(std::string_view text) const;
     Destination checked(Network::Address a) const;
     // What waits for a name: the action of each lookup tag.
-    enum Tag : int { ping_tag = 1, trace_tag, message_tag, own_tag };
+    enum Tag : int { ping_tag = 1, trace_tag, message_tag, own_tag, fetch_tag };
     void start_lookup(const Network::Dns::Name& name, Tag tag, std::uint64_t tick);
     Network::Message send_to(Network::Address to, int port, std::span<const std::uint8_t> text,
                              std::uint64_t tick);
+    void fetch_from(Network::Address to, const Web::Url& url, std::uint64_t tick);
 
     void inspect_gateway();
     void inspect_ping();
@@ -137,6 +153,10 @@ private:
     void message_refused(const Network::Ipv4::Header& ip, const Network::Icmp::Message& m);
     void inspect_connections();
     void gateway_entered();
+    void applications(std::uint64_t tick) { // after every segment and on the timers
+        web.poll(tcp, tick);
+        fetcher.poll(tcp, tick);
+    }
 
     Network::Host stack{*this};
     Tcp::Stack tcp;
@@ -149,6 +169,10 @@ private:
     Network::Inbox received;
     std::uint64_t refused_messages = 0;
     Network::Message last_refused{};
+    Web::Server web;
+    Web::Fetch fetcher;
+    Web_inspector web_view;
+    Connection_plot plot;
     std::uint16_t next_port = first_ephemeral_port;
     Network::Dhcp::Service dhcp_ports{stack};
     Network::Dns::Server names;
@@ -162,6 +186,7 @@ private:
     std::array<std::uint8_t, text_field_bytes> waiting_text{};
     std::size_t waiting_length = 0;
     int waiting_port = 0;
+    Web::Url waiting_url; // of a fetch waiting for its host's name
 
     // The inspector's fields and what their last action said.
     std::array<char, 32> gateway_field{}, dns_field{};

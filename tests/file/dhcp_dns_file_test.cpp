@@ -112,7 +112,7 @@ TEST(DhcpDnsFile, BadValuesAreRefusedSayingWhereAndTheWorldStaysAsItWas) {
 
 TEST(DhcpDnsFile, TheExampleLeasesAddressesAndAnswersAPingByName) {
     const std::filesystem::path file =
-        std::filesystem::path(NETSANDBOX_EXAMPLES_DIR) / "5-dhcp-and-dns.netsandbox";
+        std::filesystem::path(NETSANDBOX_EXAMPLES_DIR) / "6-dhcp-and-dns.netsandbox";
     testing::internal::CaptureStdout();
     const Network_file::Outcome opened = Network_file::open(file);
     testing::internal::GetCapturedStdout();

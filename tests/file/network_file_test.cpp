@@ -182,6 +182,61 @@ TEST(NetworkFile, EveryKeyComesBackByteForByteAndInTheWorld) {
     EXPECT_EQ(dynamic_cast<Switch&>(*node_at(6)).node_name().text(), "Switch");
 }
 
+struct Bad_file {
+    const char* what;
+    std::string text;
+    std::string message;
+};
+
+TEST(NetworkFile, AWebServerAndItsPagesComeBackAndBadOnesAreRefused) {
+    const std::string served = R"({
+  "netsandbox": 1,
+  "nodes": [
+    {"id": 1, "kind": "computer", "name": "A", "at": [40, 60],
+     "ports": [{"id": 2, "ipv4": "10.0.1.2/24"}], "web_server": 8080,
+     "pages": [{"path": "/", "text": "It works"},
+               {"path": "/index.html", "text": "<h1>Hi</h1>\n<p>\"A\"</p>"}]},
+    {"id": 3, "kind": "computer", "name": "B", "at": [40, 260], "ports": [{"id": 4}],
+     "pages": [{"path": "/notes.txt", "text": ""}]},
+    {"id": 5, "kind": "computer", "name": "C", "at": [40, 460], "ports": [{"id": 6}],
+     "web_server": 80}
+  ],
+  "links": []
+}
+)";
+    const Network_file::Outcome opened = open(served);
+    ASSERT_TRUE(opened) << opened.error;
+    EXPECT_EQ(Network_file::to_text(), served);
+    const Web::Server& a = dynamic_cast<Computer&>(*node_at(1)).network_layer()->web_server();
+    EXPECT_TRUE(a.running());
+    EXPECT_EQ(a.port(), 8080);
+    ASSERT_EQ(a.pages().size(), 2u);
+    EXPECT_EQ(*a.page("/index.html")->text, "<h1>Hi</h1>\n<p>\"A\"</p>");
+    const Web::Server& b = dynamic_cast<Computer&>(*node_at(3)).network_layer()->web_server();
+    EXPECT_FALSE(b.running()) << "pages kept, the server not started";
+    EXPECT_FALSE(b.page("/")) << "the file's pages replace the first one";
+    EXPECT_TRUE(dynamic_cast<Computer&>(*node_at(5)).network_layer()->web_server().page("/"));
+
+    const std::vector<Bad_file> cases = {
+        {"port 0", with(served, "\"web_server\": 8080", "\"web_server\": 0"),
+         "bad.netsandbox:5: node 1: \"web_server\", its port must be from 1 to 65535, not 0"},
+        {"a path without its slash", with(served, "\"path\": \"/notes.txt\"", "\"path\": \"notes.txt\""),
+         "bad.netsandbox:9: node 3: page \"notes.txt\": A path starts with '/'"},
+        {"a page twice", with(served, "\"path\": \"/index.html\"", "\"path\": \"/\""),
+         "bad.netsandbox:7: node 1: page \"/\" is given twice"},
+        {"a page of no text", with(served, "\"text\": \"\"", "\"text\": 3"),
+         "bad.netsandbox:9: node 3: \"text\" must be a string"},
+        {"an unknown key of a page",
+         with(served, "{\"path\": \"/notes.txt\",", "{\"size\": 1, \"path\": \"/notes.txt\","),
+         "bad.netsandbox:9: node 3: unknown key \"size\""},
+    };
+    for (const Bad_file& c : cases) {
+        const Network_file::Outcome refused = open(c.text, "bad.netsandbox");
+        EXPECT_EQ(refused.error, c.message) << c.what;
+        EXPECT_EQ(Network_file::to_text(), served) << c.what << ": the world stays as it was";
+    }
+}
+
 TEST(NetworkFile, TheCoreOfTheFormatComesBackByteForByteAndInTheWorld) {
     const Network_file::Outcome opened = open(core);
     ASSERT_TRUE(opened) << opened.error;
@@ -282,12 +337,6 @@ TEST(NetworkFile, LongArraysWrapBetweenElementsWithinTheWidth) {
 //-----------------------------------------------------------------------------
 // Bad files
 //-----------------------------------------------------------------------------
-
-struct Bad_file {
-    const char* what;
-    std::string text;
-    std::string message;
-};
 
 // A tap keeps its device's name and its capture's, and comes back closed: a file never opens a
 // door (one from someone else must not reach into this desktop's network).

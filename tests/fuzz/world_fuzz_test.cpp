@@ -15,8 +15,10 @@
 #include "OSI/application/dns_server.h"
 #include "OSI/application/lines.h"
 #include "OSI/datalink/frame.h"
+#include "OSI/network/checksum.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
+#include "OSI/transport/connection_line.h"
 #include "cables/TP4.h"
 #include "cables/testcable.h"
 #include "gui/imnodes_internal.h"
@@ -31,6 +33,7 @@
 #include "world/world_internal.h"
 
 #include "gui_harness.h"
+#include "network.h"
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -1069,4 +1072,225 @@ TEST(WorldFuzz, RandomInputKeepsTheWorldsInvariants) {
     SCOPED_TRACE("replay with FUZZ_SEED=" + std::to_string(seed) + " FUZZ_FRAMES=" + std::to_string(frames));
     const Harness::Scratch_dir dir(Harness::Scratch_dir::enter); // where the captures it starts write
     Fuzzer(seed).run(frames);
+}
+
+namespace {
+// TCP segments at a computer's host stack, as frames off its line: random bytes, and segments good
+// at first (to its web server's listening port, to the connections another computer holds open
+// with it, to closed ports), then mutated: bytes flipped, cut or lengthened, the checksum mended
+// or not. B = 10.0.0.2 serves; A = 10.0.0.1 keeps connections to it and sends it requests.
+class Segments {
+public:
+    Segments() {
+        net.cable(a->port_ids()[0], b->port_ids()[0]);
+        EXPECT_TRUE(net.set_address(*a, "10.0.0.1/24"));
+        EXPECT_TRUE(net.set_address(*b, "10.0.0.2/24"));
+        b->network().start_web_server(80, World::tick_count());
+    }
+
+    void run(std::mt19937& rng, long rounds) {
+        for (long i = 0; i < rounds && !testing::Test::HasFatalFailure(); ++i) {
+            keep_connections(rng);
+            inject(rng);
+            for (int t = int(rng() % 40); t >= 0; --t) World::step();
+            check_bounds();
+        }
+    }
+
+    // With no more injected, A ends its connections: B's must all close and go, whatever state the
+    // segments left them in, and B must still serve a page.
+    void settle() {
+        const std::uint64_t tick = World::tick_count();
+        for (auto& h : held)
+            if (h) {
+                if (Tcp::Connection* c = a->network().transport().connection(*h)) c->close(tick);
+                a->network().transport().release(*h);
+                h.reset();
+            }
+        std::size_t left = 0;
+        for (long i = 0; i < 20'000'000; ++i) {
+            World::step();
+            if (i % 10'000 != 0) continue;
+            left = 0;
+            b->network().transport().for_each([&](Tcp::Stack::Handle, const Tcp::Connection&) { ++left; });
+            if (left == 0) break;
+        }
+        b->network().transport().for_each([](Tcp::Stack::Handle, const Tcp::Connection& c) {
+            ADD_FAILURE() << "left behind: " << Tcp::line_of(c).data();
+        });
+        a->network().fetch("http://10.0.0.2/", World::tick_count());
+        for (long i = 0; i < 2'000'000 && a->network().last_fetch().running(); ++i) World::step();
+        EXPECT_EQ(a->network().last_fetch().body(), "It works") << a->network().last_fetch().error();
+    }
+
+    std::uint64_t injected = 0, injected_bad = 0, to_connections = 0;
+
+private:
+    static constexpr Network::Address a_ip{0x0A000001}, b_ip{0x0A000002}, nobody{0x0A000003};
+
+    // Up to three connections from A to B's web server, each with a request sent in part or whole.
+    void keep_connections(std::mt19937& rng) {
+        Tcp::Stack& tcp = a->network().transport();
+        const std::uint64_t tick = World::tick_count();
+        for (auto& h : held) {
+            Tcp::Connection* c = h ? tcp.connection(*h) : nullptr;
+            if (c && c->state() != Tcp::State::closed && c->error()[0] == '\0' && !c->at_end()) {
+                std::array<std::uint8_t, 4096> buffer;
+                while (c->read(buffer, tick) > 0) {
+                }
+                continue;
+            }
+            if (h) tcp.release(*h);
+            h = a->network().connect(b_ip, 80, tick);
+            if (!h) continue;
+            static constexpr std::string_view requests[] = {"GET / HTTP/1.1\r\nHost: b\r\n\r\n", "GET /x HTT",
+                                                            "GET / HTTP/1.1\r\nHost: b\r\n"};
+            const std::string_view r = requests[rng() % 3];
+            tcp.connection(*h)->write(std::span(reinterpret_cast<const std::uint8_t*>(r.data()), r.size()),
+                                      tick);
+        }
+    }
+
+    // One segment, as a frame to B's port.
+    void inject(std::mt19937& rng) {
+        const std::uint64_t tick = World::tick_count();
+        Tcp::Segment s;
+        const Tcp::Connection* target = nullptr;
+        Network::Address from = rng() % 3 ? a_ip : nobody;
+        const int aim = int(rng() % 4);
+        if (aim == 0 || aim == 1) { // a connection A holds, near its numbers
+            for (const auto& h : held)
+                if (h && !target) target = a->network().transport().connection(*h);
+        }
+        if (target) {
+            ++to_connections;
+            from = a_ip;
+            s.source_port = target->local().port;
+            s.destination_port = 80;
+            s.seq = target->iss() + 1 + std::uint32_t(rng() % 4000) - (rng() % 4 == 0 ? 2000u : 0u);
+            s.ack = rng() % 2 ? Tcp::Seq(rng()) : Tcp::Seq(target->iss() + std::uint32_t(rng() % 3000));
+        } else {
+            s.source_port = std::uint16_t(rng() % 2 ? 49152 + rng() % 8 : rng());
+            s.destination_port = std::uint16_t(aim == 2 ? 80 : rng() % 2 ? 81 : rng());
+            s.seq = Tcp::Seq(rng());
+            s.ack = Tcp::Seq(rng());
+        }
+        static constexpr std::uint8_t flag_sets[] = {Tcp::Flag::syn,
+                                                     Tcp::Flag::ack,
+                                                     Tcp::Flag::syn | Tcp::Flag::ack,
+                                                     Tcp::Flag::rst,
+                                                     Tcp::Flag::rst | Tcp::Flag::ack,
+                                                     Tcp::Flag::fin | Tcp::Flag::ack,
+                                                     Tcp::Flag::psh | Tcp::Flag::ack};
+        s.flags = rng() % 5 ? flag_sets[rng() % std::size(flag_sets)] : std::uint8_t(rng());
+        s.window = std::uint16_t(rng() % 3 ? 65535 : rng());
+        if (s.has(Tcp::Flag::syn) && rng() % 2) s.mss = std::uint16_t(rng() % 3 ? 1460 : rng());
+        std::array<std::uint8_t, 1400> data;
+        for (auto& x : data) x = std::uint8_t(rng());
+        s.data = std::span(data).first(rng() % 3 ? rng() % 64 : rng() % data.size());
+
+        std::vector<std::uint8_t> bytes(Tcp::size_of(s));
+        Tcp::write(s, from, b_ip, bytes);
+        mutate(rng, bytes, from);
+        deliver(from, bytes, tick);
+    }
+
+    // Most segments go as written; the rest get bytes flipped, cut or added, and half of those
+    // their checksum mended, so that they reach the state machine.
+    static void mutate(std::mt19937& rng, std::vector<std::uint8_t>& b, Network::Address from) {
+        const int how = int(rng() % 6);
+        if (how >= 3) return;
+        if (how == 0) {
+            b.resize(rng() % 80);
+            for (auto& x : b) x = std::uint8_t(rng());
+            return;
+        }
+        for (int n = 1 + int(rng() % 4); n > 0 && !b.empty(); --n) {
+            const std::size_t at = rng() % b.size();
+            switch (rng() % 3) {
+            case 0:
+                b[at] = std::uint8_t(rng());
+                break;
+            case 1:
+                b.resize(rng() % (b.size() + 1));
+                break;
+            default:
+                b.insert(b.begin() + std::ptrdiff_t(at), 1 + rng() % 8, std::uint8_t(rng()));
+                break;
+            }
+        }
+        if (how == 2 && b.size() >= Tcp::header_bytes) { // mend the checksum (RFC 9293, section 3.1)
+            b[16] = b[17] = 0;
+            Network::Checksum sum;
+            sum.add16(std::uint16_t(from.value >> 16));
+            sum.add16(std::uint16_t(from.value));
+            sum.add16(std::uint16_t(b_ip.value >> 16));
+            sum.add16(std::uint16_t(b_ip.value));
+            sum.add16(Tcp::protocol);
+            sum.add16(std::uint16_t(b.size()));
+            sum.add(b);
+            b[16] = std::uint8_t(sum.value() >> 8);
+            b[17] = std::uint8_t(sum.value());
+        }
+    }
+
+    void deliver(Network::Address from, std::span<const std::uint8_t> segment, std::uint64_t tick) {
+        const bool bad = Tcp::decode(segment, from, b_ip).verdict != Tcp::Verdict::ok;
+        std::vector<std::uint8_t> datagram(Network::Ipv4::header_bytes + segment.size());
+        std::copy(segment.begin(), segment.end(), datagram.begin() + Network::Ipv4::header_bytes);
+        Network::Ipv4::write_header({std::uint16_t(injected), 64, Tcp::protocol, from, b_ip}, datagram);
+        Datalink::Frame_buffer frame;
+        const int port = b->port_ids()[0];
+        const std::size_t n =
+            Datalink::build_frame(Datalink::port_address(port), Datalink::port_address(a->port_ids()[0]),
+                                  Network::Ipv4::frame_type, datagram, frame);
+        const std::uint64_t before = bad_count();
+        b->network().host().frame_received(b->port(port)->interface(), std::span(frame).first(n), tick);
+        ++injected;
+        injected_bad += bad;
+        ASSERT_EQ(bad_count() - before, std::uint64_t(bad)) << "each bad segment counted once, none else";
+    }
+
+    std::uint64_t bad_count() const {
+        std::uint64_t n = 0;
+        for (const auto& p : b->network().host().ports()) n += p->counters.bad;
+        return n;
+    }
+
+    void check_bounds() {
+        for (Computer* c : {a.get(), b.get()}) {
+            std::size_t count = 0;
+            c->network().transport().for_each([&](Tcp::Stack::Handle, const Tcp::Connection& k) {
+                ++count;
+                ASSERT_LE(k.send_queued(), Tcp::buffer_bytes);
+                ASSERT_LE(k.receive_queued(), Tcp::buffer_bytes);
+                ASSERT_NE(Tcp::name(k.state()), nullptr);
+            });
+            ASSERT_LE(count, Tcp::Stack::max_connections);
+        }
+    }
+
+    Harness::Gui gui{[] { World::draw_gui(); }, Harness::Network::tall_display};
+    Harness::Network net{gui};
+    std::shared_ptr<Computer> a = net.computer(), b = net.computer();
+    std::array<std::optional<Tcp::Stack::Handle>, 3> held;
+};
+} // namespace
+
+// Random and mutated segments at a web server's listening port and at connections held open to
+// it: every bad one counted, every table within its bounds, and once they stop every connection
+// closes and the server serves.
+TEST(SegmentFuzz, RandomAndMutatedSegmentsAreCountedAndLeaveNoStuckState) {
+    const unsigned seed = unsigned(env_number("FUZZ_SEED", long(std::time(nullptr))));
+    SCOPED_TRACE("replay with FUZZ_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    Segments fuzz;
+    fuzz.run(rng, env_number("FUZZ_FRAMES", 3000) * 5);
+    if (testing::Test::HasFatalFailure()) return;
+    fuzz.settle();
+    EXPECT_GT(fuzz.injected_bad, 0u);
+    EXPECT_GT(fuzz.to_connections, 0u);
+    std::fprintf(stderr, "segment fuzz: %llu segments, %llu bad, %llu at connections\n",
+                 (unsigned long long)fuzz.injected, (unsigned long long)fuzz.injected_bad,
+                 (unsigned long long)fuzz.to_connections);
 }

@@ -37,9 +37,10 @@ void open(const std::string& file) {
 }
 } // namespace
 
-TEST(RunnerDhcpDns, TheExampleLeasesItsAddressesResolvesItsNamesAndPingsOneByName) {
-    open(NETSANDBOX_EXAMPLES_DIR "/5-dhcp-and-dns.netsandbox");
-    const Ran r = run("dhcp A 9\ndhcp B 11\nresolve A bob.lan\nping B alice.lan 1\n");
+TEST(RunnerDhcpDns, TheExampleLeasesItsAddressesResolvesItsNamesAndPingsAndFetchesByName) {
+    open(NETSANDBOX_EXAMPLES_DIR "/6-dhcp-and-dns.netsandbox");
+    const Ran r = run("dhcp A 9\ndhcp B 11\nresolve A bob.lan\nping B alice.lan 1\n"
+                      "serve B / hello\nfetch A http://bob.lan/\n");
     EXPECT_EQ(r.status, Command_line::exit_ok) << r.err;
     ASSERT_GE(r.out.size(), 6u) << r.err;
     EXPECT_EQ(r.out[0],
@@ -49,10 +50,12 @@ TEST(RunnerDhcpDns, TheExampleLeasesItsAddressesResolvesItsNamesAndPingsOneByNam
     EXPECT_EQ(r.out[2], "bob.lan has address 10.0.0.101");
     EXPECT_EQ(r.out[3], "PING alice.lan (10.0.0.100)");
     EXPECT_THAT(r.out[4], testing::StartsWith("reply from 10.0.0.100: seq=1 ttl=64 time="));
+    EXPECT_THAT(r.out, testing::Contains("HTTP/1.1 200 OK")) << "fetched from bob.lan";
+    EXPECT_EQ(r.out.back(), "hello");
 }
 
 TEST(RunnerDhcpDns, ServersSetByCommandsAndFailuresReadAsTheToolsRead) {
-    open(NETSANDBOX_EXAMPLES_DIR "/5-dhcp-and-dns.netsandbox");
+    open(NETSANDBOX_EXAMPLES_DIR "/6-dhcp-and-dns.netsandbox");
     // N's records and the router's pool changed by commands; A asks N by its typed address.
     const Ran r = run("dns-record N carol.lan 10.0.0.77\n"
                       "dhcp-server R 2 10.0.0.150 10.0.0.160\n"

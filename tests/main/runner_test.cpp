@@ -250,6 +250,32 @@ TEST(RunnerOnTheExample, TwoNetworksAndARouterGiveTheSameLinesAsTheWindowDoes) {
     EXPECT_EQ(window.size(), 5u + 3u + 1u + 2u);
 }
 
+TEST_F(RunnerTest, ServeSetsAPageAndFetchPrintsTheResponseFailingAsCurlFailDoes) {
+    by_script();
+    const Ran served = run("serve B /index.html <h1>Hi</h1>\\n<p>two  words</p>\n"
+                           "fetch A http://10.0.2.2/index.html\n");
+    EXPECT_EQ(served.status, Command_line::exit_ok) << served.err;
+    EXPECT_EQ(served.out, "Serving /index.html (28 bytes) on port 80\n"
+                          "HTTP/1.1 200 OK\nServer: netsandbox\nContent-Type: text/html\nContent-Length: 28\n"
+                          "Connection: close\n\n<h1>Hi</h1>\n<p>two words</p>\n")
+        << "the words rejoined with one blank";
+
+    const Ran missing = run("fetch A http://10.0.2.2/missing\nfetch A 10.0.2.2:81/\nfetch A ftp://x/\n"
+                            "serve B nothing here\nconnections B\n");
+    EXPECT_EQ(missing.status, Command_line::exit_failed);
+    EXPECT_EQ(missing.err, "script:1: fetch: the server answered HTTP/1.1 404 Not Found\n"
+                           "script:2: fetch: connection refused\n"
+                           "script:3: fetch: only http:// URLs can be fetched\n"
+                           "script:4: A path starts with '/'\n");
+    const std::vector<std::string> out = lines_of(missing.out);
+    ASSERT_GE(out.size(), 8u);
+    EXPECT_EQ(out[0], "HTTP/1.1 404 Not Found") << "the response is printed all the same";
+    EXPECT_EQ(out[6], "Not Found");
+    EXPECT_NE(missing.out.find("TCP connections:\nLISTEN 0.0.0.0:80\nTIME-WAIT 10.0.2.2:80 10.0.1.2:4915"),
+              std::string::npos)
+        << missing.out;
+}
+
 //-----------------------------------------------------------------------------
 // Exit statuses, names, refusals
 //-----------------------------------------------------------------------------

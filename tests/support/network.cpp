@@ -135,6 +135,7 @@ bool Network::trace_route(const Computer& c, const char* to) {
 
 bool Network::send_message(const Computer& c, const char* to, const char* text, const char* port) {
     inspect(c);
+    if (!scroll_inspector_to("Send message")) return false;
     const Item* to_field = gui.find("##message_to", "Inspect Node");
     if (!to_field) return false;
     gui.fill(*to_field, to);
@@ -212,6 +213,26 @@ bool Network::add_route(const Router& r, const char* destination, const char* ne
     if (!field) return false;
     gui.fill(*field, destination);
     return fill_and_press("Next hop", next_hop, "Add route");
+}
+
+bool Network::scroll_inspector_until(const std::function<bool()>& shown) {
+    ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+    if (!w) return false;
+    for (float y = 0.0f;; y += w->Size.y / 2) {
+        ImGui::SetScrollY(w, std::min(y, w->ScrollMax.y));
+        gui.frames(2);
+        if (shown()) return true;
+        if (y >= w->ScrollMax.y) return false;
+    }
+}
+
+bool Network::scroll_inspector_to(const char* label) {
+    return scroll_inspector_until([&] {
+        const Item* item = gui.find(label, "Inspect Node");
+        const ImGuiWindow* w = ImGui::FindWindowByName("Inspect Node");
+        return item && item->rect.Min.y >= w->InnerClipRect.Min.y &&
+               item->rect.Max.y <= w->InnerClipRect.Max.y;
+    });
 }
 
 } // namespace Harness

@@ -17,6 +17,7 @@
 #include "imgui.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class Computer;
@@ -65,6 +66,11 @@ public:
     // The capture of a port of the inspected node started into `file` (its field, then "Capture"),
     // or stopped when it runs. False when the field or checkbox was not found.
     bool capture(const char* file, std::size_t port = 0);
+    // Scrolls "Inspect Node" down from its top, half a window at a time, until `shown()` says
+    // what it looks for was drawn in view; false when it never was.
+    bool scroll_inspector_until(const std::function<bool()>& shown);
+    // The same until the item labelled `label` is wholly in view.
+    bool scroll_inspector_to(const char* label);
 
     // DHCP and DNS through the inspector. A computer port's "Obtain automatically (DHCP)" turned
     // on; a DHCP server started on the `served`-th port that shows a "DHCP server" section (the

@@ -142,6 +142,15 @@ TEST_F(Across, AStreamArrivesExactThoughTheFarLinkIsUnpluggedMidTransfer) {
     EXPECT_NE(line.find(" retrans " + std::to_string(c.counters().retransmissions)), std::string::npos)
         << line;
     std::printf("%s\n", line.c_str());
+    // The inspector's plot follows the connection that sent the most: every retransmission in red.
+    net.inspect(*a);
+    ASSERT_TRUE(net.scroll_inspector_to("Plot of a connection"));
+    ASSERT_TRUE(gui.click("Plot of a connection", "Inspect Node"));
+    const Connection_plot& plot = a->network().connection_plot();
+    EXPECT_TRUE(net.scroll_inspector_until([&] { return plot.drawn(); })) << "the plot drawn";
+    ASSERT_GT(plot.point_count(), data.size() / Tcp::mss);
+    EXPECT_EQ(plot.extent().retransmissions, c.counters().retransmissions);
+    EXPECT_GE(plot.extent().top, data.size());
     std::printf("ticks %llu, timeouts %llu, fast retransmits %llu\n", (unsigned long long)World::tick_count(),
                 (unsigned long long)c.counters().timeouts, (unsigned long long)c.counters().fast_retransmits);
 

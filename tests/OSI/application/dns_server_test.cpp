@@ -31,7 +31,7 @@ std::vector<std::uint8_t> query(const char* text, std::uint16_t type = Type::a, 
     return b;
 }
 
-struct Served : testing::Test {
+struct Names_served : testing::Test {
     Server server;
     void SetUp() override {
         ASSERT_EQ(server.add("alice.lan", "10.0.0.2")[0], '\0');
@@ -46,7 +46,7 @@ struct Served : testing::Test {
 };
 } // namespace
 
-TEST_F(Served, QueriesAreAnsweredAsRfc1035Says) {
+TEST_F(Names_served, QueriesAreAnsweredAsRfc1035Says) {
     struct Case {
         const char* what;
         std::vector<std::uint8_t> query;
@@ -88,7 +88,7 @@ TEST_F(Served, QueriesAreAnsweredAsRfc1035Says) {
     EXPECT_EQ(server.counters().nxdomain, 1u);
 }
 
-TEST_F(Served, MalformedQueriesGetFormerrOrNothing) {
+TEST_F(Names_served, MalformedQueriesGetFormerrOrNothing) {
     std::vector<std::uint8_t> loop = query("alice.lan");
     loop.resize(header_bytes);
     loop.insert(loop.end(), {0xC0, 12, 0, 1, 0, 1});
@@ -141,7 +141,7 @@ TEST_F(Served, MalformedQueriesGetFormerrOrNothing) {
     EXPECT_EQ(server.counters().formerr, 4u);
 }
 
-TEST_F(Served, RecordsAreTypedCheckedAndReplaced) {
+TEST_F(Names_served, RecordsAreTypedCheckedAndReplaced) {
     EXPECT_EQ(server.add("Alice.lan.", "10.0.0.9")[0], '\0');
     ASSERT_EQ(server.records().size(), 2u) << "the same name, another address";
     EXPECT_EQ(server.records()[0].address, Address{0x0A000009});
@@ -162,7 +162,7 @@ TEST_F(Served, RecordsAreTypedCheckedAndReplaced) {
 //-----------------------------------------------------------------------------
 
 namespace {
-struct Resolving : Served, Resolver_user {
+struct Resolving : Names_served, Resolver_user {
     Resolver resolver{*this};
     std::uint64_t tick = 0;
     bool server_up = true;
@@ -195,7 +195,7 @@ struct Resolving : Served, Resolver_user {
         }
     }
     void SetUp() override {
-        Served::SetUp();
+        Names_served::SetUp();
         resolver.set_server(server_ip);
     }
 };
