@@ -3,6 +3,7 @@
 // Index of this file:
 // [SECTION] Ids and members
 // [SECTION] What every kind shares
+// [SECTION] DHCP and DNS
 // [SECTION] Computers
 // [SECTION] Switches
 // [SECTION] Routers
@@ -12,12 +13,14 @@
 
 #include "file/node_kinds.h"
 
+#include "OSI/application/dhcp_service.h"
+#include "OSI/application/dns_server.h"
+#include "OSI/application/inbox.h"
+#include "OSI/application/lines.h"
 #include "OSI/datalink/address_table.h"
 #include "OSI/network/address.h"
 #include "OSI/network/arp_cache.h"
 #include "OSI/network/host.h"
-#include "OSI/application/inbox.h"
-#include "OSI/application/lines.h"
 #include "OSI/network/resolution.h"
 #include "OSI/network/router.h"
 #include "cables/TP4.h"
@@ -131,14 +134,103 @@ std::string number(long long n) {
     return std::to_string(n);
 }
 
-// A port object: {"id": 7, "ipv4": "10.0.1.2/24", "capture": "a.pcapng"}, each key when it has one.
+// A port object: {"id": 7, "ipv4": "10.0.1.2/24", "capture": "a.pcapng"}, each key when it has one;
+// `more`, the members of DHCP (", \"dhcp\": true").
 std::string port_object(int id, const std::optional<Network::Port_address>& address,
-                        Port_inspector::Capture_section* capture) {
+                        Port_inspector::Capture_section* capture, const std::string& more = {}) {
     std::string out = "{\"id\": " + number(id);
     if (address) out += ", \"ipv4\": \"" + std::string(Network::to_text(*address).data()) + "\"";
     if (capture && !capture->default_file_name())
         out += ", \"capture\": " + Json_text::quoted(capture->file_name());
-    return out + "}";
+    return out + more + "}";
+}
+
+std::string address_string(Network::Address a) {
+    return "\"" + std::string(Network::to_text(a).data()) + "\"";
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] DHCP and DNS
+//-----------------------------------------------------------------------------
+// A port's "dhcp": true obtains its address; its "dhcp_server": {"first", "last", "lease_ticks",
+// "gateway", "dns_server"} serves a pool. A computer's "dns_server" is the one it asks,
+// "serves_names" turns its DNS server on, "names" are its records: [{"name", "address"}].
+
+bool read_flag(const Cursor& flag, std::string_view what) {
+    if (!flag.value().is_boolean()) flag.refuse(std::string(what) + " is true or false");
+    return flag.value().get<bool>();
+}
+
+Network::Address read_ip(const Cursor& field, std::string_view what) {
+    const std::string& typed = field.text(what);
+    const auto a = Network::parse_address(typed);
+    if (!a) field.refuse(std::string(what) + " " + Json_text::quoted(typed) + " is not an IPv4 address");
+    return *a;
+}
+
+// After the port's address: a pool lies in its subnet.
+void read_dhcp_server(const Cursor& server, Network::Dhcp::Service& dhcp, Datalink::Interface& port) {
+    server.only_keys({"first", "last", "lease_ticks", "gateway", "dns_server"});
+    Network::Dhcp::Server::Settings s;
+    s.first = read_ip(server.at("first"), "\"first\"");
+    s.last = read_ip(server.at("last"), "\"last\"");
+    if (const auto lease = server.find("lease_ticks"))
+        s.lease_time = std::uint32_t(lease->integer(1, Network::Dhcp::infinite, "\"lease_ticks\""));
+    if (const auto gateway = server.find("gateway")) s.gateway = read_ip(*gateway, "\"gateway\"");
+    if (const auto dns = server.find("dns_server")) s.dns_server = read_ip(*dns, "\"dns_server\"");
+    if (const Network::Message m = dhcp.serve(port, s); m[0] != '\0')
+        server.refuse(std::string("DHCP server: ") + m.data());
+}
+
+// A world read from a file counts its ticks from 0: a client starts there.
+void read_dhcp(const Cursor& port, Network::Dhcp::Service& dhcp, Datalink::Interface& link) {
+    if (const auto client = port.find("dhcp"); client && read_flag(*client, "\"dhcp\""))
+        dhcp.obtain(link, true, 0);
+    if (const auto server = port.find("dhcp_server")) read_dhcp_server(*server, dhcp, link);
+}
+
+std::string dhcp_members(const Network::Dhcp::Service& dhcp, const Datalink::Interface& port) {
+    std::string out;
+    if (dhcp.client(port)) out += ", \"dhcp\": true";
+    if (const Network::Dhcp::Server* server = dhcp.server(port)) {
+        const Network::Dhcp::Server::Settings& s = server->settings();
+        out += ", \"dhcp_server\": {\"first\": " + address_string(s.first) +
+               ", \"last\": " + address_string(s.last) + ", \"lease_ticks\": " + number(s.lease_time);
+        if (s.gateway) out += ", \"gateway\": " + address_string(*s.gateway);
+        if (s.dns_server) out += ", \"dns_server\": " + address_string(*s.dns_server);
+        out += "}";
+    }
+    return out;
+}
+
+void read_names(const Cursor& node, Computer_ip& ip) {
+    if (const auto server = node.find("dns_server")) {
+        const std::string& typed = server->text("\"dns_server\"");
+        if (const Network::Message m = ip.set_name_server(typed); m[0] != '\0')
+            server->refuse("DNS server " + Json_text::quoted(typed) + ": " + m.data());
+    }
+    if (const auto serves = node.find("serves_names")) ip.serve_names(read_flag(*serves, "\"serves_names\""));
+    if (const auto names = node.find("names")) {
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            const Cursor record = names->element(i);
+            record.only_keys({"name", "address"});
+            const std::string& name = record.at("name").text("\"name\"");
+            const std::string& address = record.at("address").text("\"address\"");
+            if (const Network::Message m = ip.dns_server().add(name, address); m[0] != '\0')
+                record.refuse("record " + Json_text::quoted(name) + ": " + m.data());
+        }
+    }
+}
+
+void write_names(const Computer_ip& ip, Members& after_at) {
+    if (const auto typed = ip.typed_name_server())
+        after_at.push_back(member("dns_server", address_string(*typed)));
+    if (ip.serving_names()) after_at.push_back(member("serves_names", "true"));
+    std::vector<std::string> records;
+    for (const Network::Dns::Server::Record& r : ip.dns_server().records())
+        records.push_back("{\"name\": " + Json_text::quoted(Network::Dns::to_text(r.name).data()) +
+                          ", \"address\": " + address_string(r.address) + "}");
+    if (!records.empty()) after_at.push_back(array_member("names", std::move(records)));
 }
 
 Member name_member(const Node_name& name) {
@@ -192,19 +284,24 @@ void write_web_server(const Web::Server& server, Members& after_at) {
 }
 
 World::Placed_node read_computer(const Cursor& node, int id, Ids& ids) {
-    node.only_keys({"id", "kind", "name", "at", "ports", "gateway", "web_server", "pages"});
+    node.only_keys({"id", "kind", "name", "at", "ports", "gateway", "dns_server", "serves_names", "names",
+                    "web_server", "pages"});
     auto computer = std::make_shared<Computer>(id);
     read_name(node, computer->node_name());
     const std::vector<int> ports = read_port_ids(node, ids, Use::output_pin, true);
     const Cursor port_list = node.at("ports");
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const Cursor port = port_list.element(i).about(port_subject(ports[i]));
-        port.only_keys({"id", "ipv4", "capture"});
+        port.only_keys({"id", "ipv4", "capture", "dhcp", "dhcp_server"});
         computer->add_port_with_id(ports[i]);
         if (const auto ipv4 = port.find("ipv4"))
             read_address(*ipv4, computer->network().host(), *computer->interface(ports[i]));
         read_capture(port, *computer->capture_section(ports[i]));
+        if (port.find("dhcp") || port.find("dhcp_server"))
+            read_dhcp(port, computer->network().dhcp(), *computer->interface(ports[i]));
     }
+    if (node.find("dns_server") || node.find("serves_names") || node.find("names"))
+        read_names(node, computer->network());
     if (const auto gateway = node.find("gateway")) {
         const std::string& typed = gateway->text("\"gateway\"");
         if (typed.find_first_not_of(" \t") == std::string::npos)
@@ -221,15 +318,25 @@ bool write_computer(Node& node, int& node_id, Members& before_at, Members& after
     if (!computer) return false;
     node_id = computer->node_id();
     before_at.push_back(name_member(computer->node_name()));
-    const Network::Host* host = computer->network_layer() ? &computer->network_layer()->host() : nullptr;
+    const Computer_ip* ip = computer->network_layer();
+    const Network::Host* host = ip ? &ip->host() : nullptr;
     std::vector<std::string> ports;
-    for (const int port : computer->port_ids())
-        ports.push_back(
-            port_object(port, address_of(host, computer->interface(port)), computer->capture_section(port)));
+    for (const int port : computer->port_ids()) {
+        const Datalink::Interface* link = computer->interface(port);
+        // A lease's address and gateway are DHCP's to give again, not the file's.
+        const bool leased = ip && ip->dhcp().client(*link);
+        ports.push_back(port_object(port, leased ? std::nullopt : address_of(host, link),
+                                    computer->capture_section(port),
+                                    ip ? dhcp_members(ip->dhcp(), *link) : ""));
+    }
     after_at.push_back(array_member("ports", std::move(ports)));
-    if (const auto gateway = host ? host->gateway() : std::nullopt)
+    if (const auto gateway = host ? host->gateway() : std::nullopt;
+        gateway && !ip->dhcp().gateway_set(*gateway))
         after_at.push_back(member("gateway", "\"" + std::string(Network::to_text(*gateway).data()) + "\""));
-    if (const Computer_ip* ip = computer->network_layer()) write_web_server(ip->web_server(), after_at);
+    if (ip) {
+        write_names(*ip, after_at);
+        write_web_server(ip->web_server(), after_at);
+    }
     return true;
 }
 
@@ -276,11 +383,13 @@ World::Placed_node read_router(const Cursor& node, int id, Ids& ids) {
     const Cursor port_list = node.at("ports");
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const Cursor port = port_list.element(i).about(port_subject(ports[i]));
-        port.only_keys({"id", "ipv4", "capture"});
+        port.only_keys({"id", "ipv4", "capture", "dhcp_server"});
         router->add_port_with_id(ports[i]);
         if (const auto ipv4 = port.find("ipv4"))
             read_address(*ipv4, router->network().host(), *router->interface(ports[i]));
         read_capture(port, *router->capture_section(ports[i]));
+        if (const auto server = port.find("dhcp_server"))
+            read_dhcp_server(*server, router->network().dhcp(), *router->interface(ports[i]));
     }
     // After every address: a route's next hop must lie in a port's subnet.
     if (const auto routes = node.find("routes")) {
@@ -306,8 +415,9 @@ bool write_router(Node& node, int& node_id, Members& before_at, Members& after_a
     const Network::Host& host = router->network().host();
     std::vector<std::string> ports;
     for (const int port : router->port_ids())
-        ports.push_back(
-            port_object(port, address_of(&host, router->interface(port)), router->capture_section(port)));
+        ports.push_back(port_object(port, address_of(&host, router->interface(port)),
+                                    router->capture_section(port),
+                                    dhcp_members(router->network().dhcp(), *router->interface(port))));
     after_at.push_back(array_member("ports", std::move(ports)));
     std::vector<std::string> routes;
     for (const Network::Routing_table::Via& v : host.routes().routes()) {
@@ -425,21 +535,31 @@ constexpr std::size_t network_layer_bytes = sizeof(Computer_ip) +
                                             2 * Network::Lines::capacity * Network::Lines::width;
 
 struct Port_counts {
-    std::size_t ports = 0, addressed = 0;
+    std::size_t ports = 0, addressed = 0, dhcp_servers = 0;
 };
+// A port's DHCP, its lease table made at once; a computer's DNS records, made by the first.
+constexpr std::size_t dhcp_port_bytes =
+    sizeof(Network::Dhcp::Client) + Network::Dhcp::Server::capacity * sizeof(Network::Dhcp::Server::Lease) +
+    256;
+constexpr std::size_t names_bytes = Network::Dns::Server::capacity * sizeof(Network::Dns::Server::Record);
 Port_counts count_ports(const nlohmann::json& node) {
     Port_counts n;
     const auto ports = node.find("ports");
     if (ports == node.end() || !ports->is_array()) return n;
     n.ports = ports->size();
-    for (const auto& port : *ports) n.addressed += port.is_object() && port.contains("ipv4");
+    for (const auto& port : *ports) {
+        n.addressed += port.is_object() && (port.contains("ipv4") || port.contains("dhcp"));
+        n.dhcp_servers += port.is_object() && port.contains("dhcp_server");
+    }
     return n;
 }
 
 std::size_t computer_bytes(const nlohmann::json& node) {
     const Port_counts n = count_ports(node);
-    const bool layer =
-        n.addressed > 0 || node.contains("gateway") || node.contains("web_server") || node.contains("pages");
+    const bool names = node.contains("names");
+    const bool layer = n.addressed > 0 || n.dhcp_servers > 0 || names || node.contains("gateway") ||
+                       node.contains("dns_server") || node.contains("serves_names") ||
+                       node.contains("web_server") || node.contains("pages");
     // A page's text is held once, with a few bytes of its own: the file's text bounds them.
     std::size_t pages = 0;
     if (const auto p = node.find("pages"); p != node.end() && p->is_array())
@@ -449,6 +569,7 @@ std::size_t computer_bytes(const nlohmann::json& node) {
             if (t != page.end() && t->is_string()) pages += t->get_ref<const std::string&>().size() + 128;
         }
     return sizeof(Computer) + n.ports * sizeof(Port) + n.addressed * addressed_port_bytes +
+           (n.addressed + n.dhcp_servers) * dhcp_port_bytes + (names ? names_bytes : 0) +
            (layer ? network_layer_bytes : 0) + pages;
 }
 
@@ -458,7 +579,8 @@ std::size_t switch_bytes(const nlohmann::json& node) {
 
 std::size_t router_bytes(const nlohmann::json& node) {
     const Port_counts n = count_ports(node);
-    return sizeof(Router) + n.ports * router_port_bytes + n.addressed * addressed_port_bytes;
+    return sizeof(Router) + n.ports * router_port_bytes + n.addressed * addressed_port_bytes +
+           n.dhcp_servers * dhcp_port_bytes;
 }
 
 // Its door's read buffer is made when it is first opened, which a file never does.

@@ -6,6 +6,7 @@
 // [SECTION] Printing
 // [SECTION] The world and time
 // [SECTION] The network layer
+// [SECTION] DHCP and DNS
 // [SECTION] Fields of the inspector
 // [SECTION] Captures
 // [SECTION] Doors
@@ -15,6 +16,8 @@
 
 #include "main/commands.h"
 
+#include "OSI/application/dhcp_service.h"
+#include "OSI/application/dns_resolver.h"
 #include "OSI/application/echo_probe.h"
 #include "OSI/datalink/interface.h"
 #include "OSI/transport/connection_line.h"
@@ -284,6 +287,16 @@ bool run_for(Session& s, Words w) {
 //-----------------------------------------------------------------------------
 
 // A ping's requests settle one after the other, each within the probe's timeout.
+// A DEST that is a name is looked up first: ticks run until the lookup ends, then its line
+// ("PING bob.lan (10.0.0.101)"), or its failure as the session's.
+bool looked_up(Session& s, Computer_ip& ip) {
+    run_ticks_until([&] { return !ip.resolving(); },
+                    Network::Dns::Resolver::timeout * Network::Dns::Resolver::attempts + 1);
+    if (ip.lookup_failed()) return s.fail(ip.lookup_line().data());
+    if (ip.lookup_line()[0] != '\0') s.out << ip.lookup_line().data() << '\n';
+    return true;
+}
+
 bool ping(Session& s, Words w) {
     Computer* c = find<Computer>(s, w[0], "a computer");
     if (!c) return false;
@@ -296,6 +309,7 @@ bool ping(Session& s, Words w) {
     Computer_ip& ip = c->network();
     if (const Network::Message m = ip.start_ping(w[1], World::tick_count(), requests); m[0] != '\0')
         return s.fail(m.data());
+    if (!looked_up(s, ip)) return false;
     if (!wait_for(s, ip.ping(), (std::uint64_t(requests) + 1) * Network::Echo_probe::timeout)) return false;
     return ip.ping().replies() > 0 || s.fail("ping: no reply to any request");
 }
@@ -306,6 +320,7 @@ bool traceroute(Session& s, Words w) {
     Computer_ip& ip = c->network();
     if (const Network::Message m = ip.start_trace_route(w[1], World::tick_count()); m[0] != '\0')
         return s.fail(m.data());
+    if (!looked_up(s, ip)) return false;
     return wait_for(s, ip.trace_route(),
                     (std::uint64_t(Network::Trace_route::max_hops) + 1) * Network::Echo_probe::timeout);
 }
@@ -324,6 +339,7 @@ bool send(Session& s, Words w) {
     const Network::Message m =
         ip.send_message(w[1], port.value_or(0), std::span(bytes, text.size()), World::tick_count());
     if (m[0] != '\0') return s.fail(m.data());
+    if (!looked_up(s, ip)) return false;
     s.out << "Sent from port " << from << '\n';
     return true;
 }
@@ -405,7 +421,7 @@ bool fetch(Session& s, Words w) {
     Computer_ip& ip = c->network();
     ip.fetch(w[1], World::tick_count());
     const Web::Fetch& f = ip.last_fetch();
-    run_ticks_until([&] { return !f.running(); }, limit);
+    run_ticks_until([&] { return !ip.resolving() && !f.running(); }, limit); // a host name first
     if (f.running()) return s.fail("fetch: no whole response after " + std::to_string(limit) + " ticks");
     if (f.phase() == Web::Fetch::Phase::failed) return s.fail("fetch: " + f.error());
     std::string head(f.head().status_line);
@@ -421,6 +437,91 @@ bool fetch(Session& s, Words w) {
     s.out << head << body << (body.empty() || body.back() == '\n' ? "" : "\n");
     s.out.flush();
     return f.head().status < 400 || s.fail("fetch: the server answered " + std::string(f.head().status_line));
+}
+
+//-----------------------------------------------------------------------------
+// [SECTION] DHCP and DNS
+//-----------------------------------------------------------------------------
+
+// dhcp NODE PORT: the port obtains its address; ticks run until it is BOUND or the client gave up.
+bool dhcp(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    Datalink::Interface* port = find_port(s, *c, w[1]);
+    if (!port) return false;
+    Network::Dhcp::Service& dhcp = c->network().dhcp();
+    dhcp.obtain(*port, true, World::tick_count());
+    using State = Network::Dhcp::Client::State;
+    const auto settled = [&] {
+        return dhcp.client(*port)->state() == State::bound || dhcp.client(*port)->failed();
+    };
+    run_ticks_until(settled, 16 * Network::Dhcp::Client::first_timeout * Network::Dhcp::Client::max_attempts);
+    const Network::Dhcp::Client& client = *dhcp.client(*port);
+    if (client.state() != State::bound) return s.fail("no DHCP server answered");
+    const Network::Dhcp::Client::Lease& l = *client.lease();
+    const auto or_none = [](const std::optional<Network::Address>& a) {
+        return a ? std::string(Network::to_text(*a).data()) : std::string("none");
+    };
+    s.out << Network::to_text(l.address).data() << " from " << Network::to_text(l.server).data()
+          << ", gateway " << or_none(l.gateway) << ", DNS server " << or_none(l.dns_server) << ", lease "
+          << l.length << " ticks\n";
+    return true;
+}
+
+// dhcp-server NODE PORT FIRST LAST, or NODE PORT dns|gateway ADDRESS on a server already running.
+bool dhcp_server(Session& s, Words w) {
+    Node* node = find_node(s, w[0]);
+    if (!node) return false;
+    Network::Dhcp::Service* dhcp = nullptr;
+    if (auto* c = dynamic_cast<Computer*>(node)) dhcp = &c->network().dhcp();
+    if (auto* r = dynamic_cast<Router*>(node)) dhcp = &r->network().dhcp();
+    if (!dhcp)
+        return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) +
+                      ": only computers and routers serve DHCP");
+    Datalink::Interface* port = find_port(s, dynamic_cast<Port_owner&>(*node), w[1]);
+    if (!port) return false;
+    const std::optional<Network::Address> a = Network::parse_address(w[3]);
+    if (!a) return s.fail(Network::message(Network::Refusal::not_an_address, {}).data());
+    Network::Dhcp::Server::Settings settings;
+    if (w[2] == "dns" || w[2] == "gateway") {
+        const Network::Dhcp::Server* server = dhcp->server(*port);
+        if (!server) return s.fail("port " + w[1] + " serves no DHCP: give it a pool first");
+        settings = server->settings();
+        (w[2] == "dns" ? settings.dns_server : settings.gateway) = *a;
+    } else {
+        const std::optional<Network::Address> first = Network::parse_address(w[2]);
+        if (!first) return s.fail(Network::message(Network::Refusal::not_an_address, {}).data());
+        if (const Network::Dhcp::Server* server = dhcp->server(*port)) settings = server->settings();
+        settings.first = *first;
+        settings.last = *a;
+    }
+    const Network::Message m = dhcp->serve(*port, settings);
+    return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
+}
+
+bool dns_server(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    if (w[1] != "on" && w[1] != "off") return s.fail("dns-server NODE on, or off");
+    c->network().serve_names(w[1] == "on");
+    return true;
+}
+
+bool dns_record(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    const Network::Message m = c->network().dns_server().add(w[1], w[2]);
+    return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
+}
+
+// resolve NODE NAME: "alice.lan has address 10.0.0.2", as host prints it, or why not.
+bool resolve(Session& s, Words w) {
+    Computer* c = find<Computer>(s, w[0], "a computer");
+    if (!c) return false;
+    Computer_ip& ip = c->network();
+    if (const Network::Message m = ip.resolve(w[1], World::tick_count()); m[0] != '\0')
+        return s.fail(m.data());
+    return looked_up(s, ip);
 }
 
 //-----------------------------------------------------------------------------
@@ -452,6 +553,14 @@ bool set(Session& s, Words w) {
         if (!c)
             return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) + ": only a computer has a gateway");
         const Network::Message m = c->network().set_gateway(w[2]);
+        return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
+    }
+    if (w.size() == 3 && field == "dns") {
+        auto* c = dynamic_cast<Computer*>(node);
+        if (!c)
+            return s.fail(in_quotes(w[0]) + " is " + kind_and_id(*node) +
+                          ": only a computer asks a DNS server");
+        const Network::Message m = c->network().set_name_server(w[2]);
         return m[0] == '\0' || s.fail(Port_inspector::nothing_changed(m).data());
     }
     if (w.size() == 3 && field == "name") {
@@ -577,6 +686,15 @@ constexpr Command commands[] = {
     {"set", "NODE gateway ADDR", "sets the computer's gateway (\"\" clears it)", 3, 4, set},
     {"set", "NODE name NAME", "renames the node", 3, 4, set},
     {"route", "NODE DEST VIA", "adds the route to DEST through VIA to the router's table", 3, 3, route},
+    {"set", "NODE dns ADDR", "sets the DNS server the computer asks (\"\" clears it)", 3, 3, set},
+    {"dhcp", "NODE PORT", "the port obtains its address by DHCP: the lease, once BOUND", 2, 2, dhcp},
+    {"dhcp-server", "NODE PORT FIRST LAST", "serves that pool by DHCP on the port", 4, 4, dhcp_server},
+    {"dhcp-server", "NODE PORT dns|gateway ADDR", "the DNS server or gateway the port's pool hands out", 4, 4,
+     dhcp_server},
+    {"dns-server", "NODE on|off", "the computer answers DNS queries for its records, or stops", 2, 2,
+     dns_server},
+    {"dns-record", "NODE NAME ADDR", "adds the A record NAME to the computer's DNS server", 3, 3, dns_record},
+    {"resolve", "NODE NAME", "looks NAME up through the computer's DNS server, as host does", 2, 2, resolve},
     {"save", "FILE", "saves the network as it is now", 1, 1, save},
     {"help", "", "lists the commands", 0, 0, help},
     {"quit", "", "ends the run (as the end of the script does)", 0, 0, quit},

@@ -33,7 +33,13 @@ void Port::inspect() {
     bytes_view.draw(link);
     frames_view.draw(link, frames);
     capture_view.draw(link);
-    if (host) network_view.draw(*host, link);
+    if (!host) return;
+    bool obtain = dhcp->client(link) != nullptr;
+    if (network_view.draw_address(*host, link, &obtain)) dhcp->obtain(link, obtain, World::tick_count());
+    dhcp_view.draw_client(*dhcp, link);
+    dhcp_view.draw_server(*dhcp, *host, link);
+    Port_inspector::Network_section::draw_counts(*host, link);
+    Port_inspector::Network_section::draw_arp_cache(*host, link);
 }
 
 //-----------------------------------------------------------------------------
@@ -74,7 +80,7 @@ Computer_ip& Computer::network() {
     if (!ip) {
         // Knuth's multiplicative hash of the node id: computers' sequence numbers start far apart.
         ip = std::make_unique<Computer_ip>(Tcp::Seq(std::uint32_t(id) * 2654435761u));
-        for (const auto& port : ports) port->attach(ip->host());
+        for (const auto& port : ports) port->attach(*ip);
     }
     return *ip;
 }
@@ -110,5 +116,5 @@ void Computer::add_port() {
 
 void Computer::add_port_with_id(int t_id) {
     ports.push_back(std::make_unique<Port>(t_id));
-    if (ip) ports.back()->attach(ip->host());
+    if (ip) ports.back()->attach(*ip);
 }

@@ -8,6 +8,7 @@
 #include "OSI/datalink/interface.h"
 #include "OSI/datalink/station.h"
 #include "world/computer_ip.h"
+#include "world/dhcp_section.h"
 #include "world/node.h"
 #include "world/node_name.h"
 #include "world/port_inspector.h"
@@ -37,8 +38,11 @@ public:
     // nothing queued, when it does not fit the send queue. At most Datalink::max_payload bytes.
     bool send_frame(const Datalink::Address& to, std::span<const std::uint8_t> payload);
 
-    // The host stack that takes this port's IPv4 and ARP frames from now on.
-    void attach(Network::Host& stack) { host = &stack; }
+    // The network layer whose host stack takes this port's IPv4 and ARP frames from now on.
+    void attach(Computer_ip& ip) {
+        host = &ip.host();
+        dhcp = &ip.dhcp();
+    }
 
     // Datalink::Frame_sink
     void frame_received(Datalink::Interface& port, std::span<const std::uint8_t> frame,
@@ -50,10 +54,12 @@ private:
     Datalink::Interface link;
     Datalink::Station frames;
     Network::Host* host = nullptr;
+    Network::Dhcp::Service* dhcp = nullptr; // with `host`
     Port_inspector::Bytes_section bytes_view;
     Port_inspector::Frames_section frames_view;
     Port_inspector::Capture_section capture_view; // after `link`, whose tap it may be: released before it
     Port_inspector::Network_section network_view;
+    Port_inspector::Dhcp_section dhcp_view;
 };
 
 class Computer : public std::enable_shared_from_this<Computer>, public Node, public Port_owner {

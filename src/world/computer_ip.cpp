@@ -9,6 +9,7 @@
 
 #include "OSI/datalink/frame.h"
 #include "OSI/transport/connection_line.h"
+#include "world/inspector_region.h"
 #include "world/node_text.h"
 #include "world/pace_text.h"
 #include "world/port_inspector.h"
@@ -48,22 +49,47 @@ std::optional<Tcp::Stack::Handle> Computer_ip::connect(Network::Address to, std:
     return tcp.connect(*from, {to, port}, tick);
 }
 
-// Sending to one's own address would need a loopback this stack does not have: refused.
+// Text of digits and dots was meant for an address; other text is a host name (RFC 3696 2: no
+// top-level label is all digits).
 Computer_ip::Destination Computer_ip::destination(std::string_view text) const {
-    const auto a = Network::parse_address(text);
-    if (!a) return {{}, Network::message(Network::Refusal::not_an_address, {})};
-    if (const Network::Refusal r = Network::destination_refusal(*a); r != Network::Refusal::none)
-        return {*a, Network::message(r, *a)};
-    if (stack.is_own(*a))
-        return {*a, format("%s is this computer's own address", Network::to_text(*a).data())};
-    return {*a, {}};
+    if (const auto a = Network::parse_address(text)) return checked(*a);
+    const bool numeric = text.find_first_not_of("0123456789. \t") == std::string_view::npos;
+    std::array<char, 96> why{};
+    const std::optional<Network::Dns::Name> name =
+        numeric ? std::nullopt : Network::Dns::parse_name(text, &why);
+    if (!name) return {{}, Network::message(Network::Refusal::not_an_address, {}), std::nullopt};
+    return {{}, {}, name};
+}
+
+// Sending to one's own address would need a loopback this stack does not have: refused.
+Computer_ip::Destination Computer_ip::checked(Network::Address a) const {
+    if (const Network::Refusal r = Network::destination_refusal(a); r != Network::Refusal::none)
+        return {a, Network::message(r, a), std::nullopt};
+    if (stack.is_own(a))
+        return {a, format("%s is this computer's own address", Network::to_text(a).data()), std::nullopt};
+    return {a, {}, std::nullopt};
+}
+
+void Computer_ip::start_lookup(const Network::Dns::Name& name, Tag tag, std::uint64_t tick) {
+    resolved_line = {};
+    lookup_failure = false;
+    lookups.set_server(name_server());
+    lookups.resolve(name, tag, tick);
 }
 
 Network::Message Computer_ip::start_ping(std::string_view to, std::uint64_t tick, std::uint16_t requests) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     tracer.stop();
+    pinger.stop();
     tracing = false;
+    lookups.cancel(trace_tag);
+    if (d.name) {
+        waiting_requests = requests;
+        start_lookup(*d.name, ping_tag, tick);
+        return {};
+    }
+    resolved_line = {};
     pinger.start(stack, d.address, ++probes, tick, requests);
     return {};
 }
@@ -72,34 +98,83 @@ Network::Message Computer_ip::start_trace_route(std::string_view to, std::uint64
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     pinger.stop();
+    tracer.stop();
     tracing = true;
+    lookups.cancel(ping_tag);
+    if (d.name) {
+        start_lookup(*d.name, trace_tag, tick);
+        return {};
+    }
+    resolved_line = {};
     tracer.start(stack, d.address, ++probes, tick);
     return {};
 }
 
-// One datagram from the next ephemeral port, 49152 upwards, round again after 65535.
+Network::Message Computer_ip::resolve(std::string_view name, std::uint64_t tick) {
+    std::array<char, 96> why{};
+    const std::optional<Network::Dns::Name> n = Network::Dns::parse_name(name, &why);
+    if (!n) return format("%s", why.data());
+    start_lookup(*n, own_tag, tick);
+    return {};
+}
+
+Network::Message Computer_ip::set_name_server(std::string_view text) {
+    if (text.find_first_not_of(" \t") == std::string_view::npos) {
+        typed_dns.reset();
+        return {};
+    }
+    const auto a = Network::parse_address(text);
+    if (!a) return Network::message(Network::Refusal::not_an_address, {});
+    if (const Network::Refusal r = Network::destination_refusal(*a);
+        r != Network::Refusal::none || *a == Network::limited_broadcast)
+        return Network::message(r == Network::Refusal::none ? Network::Refusal::limited_broadcast : r, *a);
+    typed_dns = a;
+    return {};
+}
+
+// To a name, once it is resolved.
 Network::Message Computer_ip::send_message(std::string_view to, int port, std::span<const std::uint8_t> text,
                                            std::uint64_t tick) {
     const Destination d = destination(to);
     if (d.refusal[0] != '\0') return d.refusal;
     if (port < 1 || port > 0xFFFF) return format("The port is a number from 1 to 65535");
-    const Network::Host::Sent sent = stack.send_udp(d.address, {next_port, std::uint16_t(port), text}, tick);
+    if (d.name) {
+        waiting_length = std::min(text.size(), waiting_text.size());
+        std::copy_n(text.begin(), waiting_length, waiting_text.begin());
+        waiting_port = port;
+        start_lookup(*d.name, message_tag, tick);
+        return {};
+    }
+    return send_to(d.address, port, text, tick);
+}
+
+// One datagram from the next ephemeral port, 49152 upwards, round again after 65535.
+Network::Message Computer_ip::send_to(Network::Address to, int port, std::span<const std::uint8_t> text,
+                                      std::uint64_t tick) {
+    const Network::Host::Sent sent = stack.send_udp(to, {next_port, std::uint16_t(port), text}, tick);
     if (sent == Network::Host::Sent::no_route) return format("no route to host");
     if (!Network::Host::went(sent)) return format("Not sent: %s", Network::Host::why_not_sent(sent));
     next_port = next_port == 0xFFFF ? first_ephemeral_port : std::uint16_t(next_port + 1);
     return {};
 }
 
+// A host name is resolved first, as a ping's is; the fetch begins on the answer.
 void Computer_ip::fetch(std::string_view url_text, std::uint64_t tick) {
     const Web::Url url = Web::parse_url(url_text);
+    lookups.cancel(fetch_tag);
     if (!url.error.empty()) return fetcher.refuse(url.error, tick);
-    const auto address = Network::parse_address(url.host);
-    if (!address)
-        return fetcher.refuse("cannot resolve " + url.host + ": this computer knows no names", tick);
     const Destination d = destination(url.host);
     if (d.refusal[0] != '\0') return fetcher.refuse(d.refusal.data(), tick);
-    if (!stack.source_for(d.address)) return fetcher.refuse("no route to host", tick);
-    const std::optional<Tcp::Stack::Handle> h = connect(d.address, url.port, tick);
+    if (d.name) {
+        waiting_url = url;
+        return start_lookup(*d.name, fetch_tag, tick);
+    }
+    fetch_from(d.address, url, tick);
+}
+
+void Computer_ip::fetch_from(Network::Address to, const Web::Url& url, std::uint64_t tick) {
+    if (!stack.source_for(to)) return fetcher.refuse("no route to host", tick);
+    const std::optional<Tcp::Stack::Handle> h = connect(to, url.port, tick);
     if (!h) return fetcher.refuse("this computer has as many connections as it may", tick);
     fetcher.start(tcp, *h, url, tick);
 }
@@ -131,6 +206,8 @@ Network::Message Computer_ip::gateway_problem() const {
 void Computer_ip::timers(std::uint64_t tick) {
     pinger.timers(stack, tick);
     tracer.timers(stack, tick);
+    dhcp_ports.timers(tick);
+    lookups.timers(tick);
     tcp.timers(tick);
     applications(tick);
 }
@@ -175,6 +252,72 @@ void Computer_ip::udp_received(const Network::Ipv4::Header& ip, const Network::U
     received.take(ip, d);
 }
 
+// DHCP's ports, then DNS's: the server's port 53, the resolver's answers; the rest to the inbox.
+void Computer_ip::udp_received_on(std::size_t port, const Network::Ipv4::Header& ip,
+                                  const Network::Udp::Datagram& d, std::uint64_t tick) {
+    if (dhcp_ports.udp(port, ip, d, tick)) return;
+    if (serving && d.destination_port == Network::Dns::port && stack.is_own(ip.destination)) {
+        std::array<std::uint8_t, Network::Dns::max_udp_bytes> answer;
+        const std::size_t length = names.answer(d.data, answer);
+        if (length > 0)
+            stack.send_udp(ip.source, {Network::Dns::port, d.source_port, std::span(answer).first(length)},
+                           tick);
+        return;
+    }
+    if (d.source_port == Network::Dns::port && Network::Dns::Resolver::is_query_port(d.destination_port)) {
+        lookups.received(ip.source, d.source_port, d.destination_port, d.data, tick);
+        return;
+    }
+    udp_received(ip, d, tick);
+}
+
+void Computer_ip::send_query(Network::Address server, std::uint16_t from_port,
+                             std::span<const std::uint8_t> query, std::uint64_t tick) {
+    stack.send_udp(server, {from_port, Network::Dns::port, query}, tick);
+}
+
+// The action that waited for the name; "PING alice.lan (10.0.0.2)" says where it goes, as ping does.
+void Computer_ip::resolved(const Network::Dns::Result& r, std::uint64_t tick) {
+    resolved_line = Network::Dns::text(r);
+    lookup_failure = r.status != Network::Dns::Result::Status::found;
+    if (lookup_failure && r.tag == fetch_tag) fetcher.refuse(resolved_line.data(), tick);
+    if (lookup_failure || r.tag == own_tag) return;
+    const Destination d = checked(r.address);
+    const Network::Dns::Name_text name = Network::Dns::to_text(r.name);
+    if (d.refusal[0] != '\0') {
+        lookup_failure = true;
+        std::snprintf(resolved_line.data(), resolved_line.size(), "%s: %s", name.data(), d.refusal.data());
+        if (r.tag == fetch_tag) fetcher.refuse(resolved_line.data(), tick);
+        return;
+    }
+    const auto address = Network::to_text(r.address);
+    switch (r.tag) {
+    case ping_tag:
+        std::snprintf(resolved_line.data(), resolved_line.size(), "PING %s (%s)", name.data(),
+                      address.data());
+        pinger.start(stack, r.address, ++probes, tick, waiting_requests);
+        break;
+    case trace_tag:
+        std::snprintf(resolved_line.data(), resolved_line.size(), "traceroute to %s (%s)", name.data(),
+                      address.data());
+        tracer.start(stack, r.address, ++probes, tick);
+        break;
+    case message_tag:
+        if (const Network::Message m =
+                send_to(r.address, waiting_port, std::span(waiting_text).first(waiting_length), tick);
+            m[0] != '\0') {
+            lookup_failure = true;
+            std::snprintf(resolved_line.data(), resolved_line.size(), "%s: %s", name.data(), m.data());
+        }
+        break;
+    case fetch_tag:
+        fetch_from(r.address, waiting_url, tick);
+        break;
+    default:
+        break;
+    }
+}
+
 // A computer forwards nothing: every datagram ARP gives up on is its own.
 void Computer_ip::gave_up(std::span<const std::uint8_t> datagram, std::size_t, std::uint64_t tick) {
     pinger.gave_up(stack, datagram, tick);
@@ -201,6 +344,8 @@ void Computer_ip::inspect() {
         inspect_connections();
         plot.draw(tcp);
     }
+    ImGui::Separator();
+    inspect_dns();
     ImGui::Separator();
     inspect_ping();
     ImGui::Separator();
@@ -247,8 +392,8 @@ void Computer_ip::inspect_gateway() {
 void Computer_ip::inspect_ping() {
     ImGui::SetNextItemWidth(-Port_inspector::picker_width() - Port_inspector::button_width("Ping") -
                             Port_inspector::button_width("Trace route"));
-    bool go = ImGui::InputTextWithHint("##ping_to", "address to ping", ping_field.data(), ping_field.size(),
-                                       ImGuiInputTextFlags_EnterReturnsTrue);
+    bool go = ImGui::InputTextWithHint("##ping_to", "address or name to ping", ping_field.data(),
+                                       ping_field.size(), ImGuiInputTextFlags_EnterReturnsTrue);
     if (go) ImGui::SetKeyboardFocusHere(-1);
     ImGui::SameLine();
     Port_inspector::pick_ipv4_address("##ping_pick", ping_field);
@@ -258,6 +403,7 @@ void Computer_ip::inspect_ping() {
     if (ImGui::Button("Trace route")) ping_status = start_trace_route(ping_field.data(), World::tick_count());
     if (go) ping_status = start_ping(ping_field.data(), World::tick_count());
     if (ping_status[0] != '\0') Port_inspector::error_line(ping_status.data());
+    draw_lookup_line();
 
     const Network::Lines& lines = tracing ? tracer.lines() : pinger.lines();
     if (Port_inspector::text_and_button(tracing ? "Trace route, the last lines:" : "Ping, the last lines:",
@@ -288,6 +434,124 @@ void Computer_ip::inspect_ping() {
     ImGui::EndChild();
 }
 
+// What the last lookup said: where the action went, or why it did not.
+// Steady: once a name was looked up, the lines below keep their place.
+void Computer_ip::draw_lookup_line() const {
+    Inspector_region::begin_steady("##lookup");
+    if (lookups.running())
+        ImGui::TextUnformatted("Looking the name up...");
+    else if (lookup_failure)
+        Port_inspector::error_line(resolved_line.data());
+    else if (resolved_line[0] != '\0')
+        ImGui::TextWrapped("%s", resolved_line.data());
+    Inspector_region::end_steady();
+}
+
+// "DNS server": typed, or the one a DHCP lease gave, shown as a hint while none is typed.
+void Computer_ip::inspect_name_server() {
+    Port_inspector::field_width(address_field_width_em, "DNS server", "Set##dns");
+    const std::optional<Network::Address> leased = dhcp_ports.dns_server();
+    const Network::Address_text hint = leased ? Network::to_text(*leased) : Network::Address_text{};
+    bool go = ImGui::InputTextWithHint("DNS server", hint.data(), dns_field.data(), dns_field.size(),
+                                       ImGuiInputTextFlags_EnterReturnsTrue);
+    if (go) ImGui::SetKeyboardFocusHere(-1);
+    ImGui::SameLine();
+    go |= ImGui::Button("Set##dns");
+    if (go) {
+        const Network::Message m = set_name_server(dns_field.data());
+        dns_status = m[0] == '\0' ? Port_inspector::Refusal_line{} : Port_inspector::nothing_changed(m);
+        if (m[0] == '\0') {
+            dns_field.fill('\0');
+            if (typed_dns)
+                std::snprintf(dns_field.data(), dns_field.size(), "%s", Network::to_text(*typed_dns).data());
+        }
+    }
+    if (dns_status[0] != '\0') Port_inspector::error_line(dns_status.data());
+}
+
+// The resolver's "DNS server", the server's checkbox and records, then the resolver's cache.
+void Computer_ip::inspect_dns() {
+    inspect_name_server();
+    if (ImGui::TreeNodeEx("DNS server##records", ImGuiTreeNodeFlags_NoAutoOpenOnLog,
+                          "Names this computer serves")) {
+        bool on = serving;
+        if (ImGui::Checkbox("Answer queries (UDP port 53)", &on)) serving = on;
+        if (serving && !stack.has_address()) Port_inspector::error_line("No address: nothing reaches it");
+        const Network::Dns::Server::Counters& c = names.counters();
+        ImGui::TextWrapped(
+            "Queries: %llu; answered %llu, name not found %llu, format errors %llu, other %llu",
+            (unsigned long long)c.queries, (unsigned long long)c.answered, (unsigned long long)c.nxdomain,
+            (unsigned long long)c.formerr, (unsigned long long)c.other);
+        std::optional<std::size_t> removed;
+        if (!names.records().empty() &&
+            ImGui::BeginTable("##records", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+            ImGui::TableSetupColumn("Name");
+            ImGui::TableSetupColumn("Address");
+            ImGui::TableSetupColumn("##remove", ImGuiTableColumnFlags_WidthFixed);
+            ImGui::TableHeadersRow();
+            for (std::size_t i = 0; i < names.records().size(); ++i) {
+                const Network::Dns::Server::Record& r = names.records()[i];
+                ImGui::TableNextRow();
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(Network::Dns::to_text(r.name).data());
+                ImGui::TableNextColumn();
+                ImGui::TextUnformatted(Network::to_text(r.address).data());
+                ImGui::TableNextColumn();
+                ImGui::PushID(int(i));
+                if (ImGui::SmallButton("Remove")) removed = i;
+                ImGui::PopID();
+            }
+            ImGui::EndTable();
+        }
+        if (removed) names.remove(*removed); // after the walk over the records
+        Port_inspector::field_width(address_field_width_em, "Record name", "Add record");
+        ImGui::InputTextWithHint("Record name", "alice.lan", record_name.data(), record_name.size());
+        Port_inspector::field_width(address_field_width_em, "Record address", "Add record");
+        bool go = ImGui::InputTextWithHint("Record address", "10.0.0.2", record_address.data(),
+                                           record_address.size(), ImGuiInputTextFlags_EnterReturnsTrue);
+        if (go) ImGui::SetKeyboardFocusHere(-1);
+        ImGui::SameLine();
+        go |= ImGui::Button("Add record");
+        if (go) {
+            const Network::Message m = names.add(record_name.data(), record_address.data());
+            record_status =
+                m[0] == '\0' ? Port_inspector::Refusal_line{} : Port_inspector::nothing_changed(m);
+            if (m[0] == '\0') {
+                record_name.fill('\0');
+                record_address.fill('\0');
+            }
+        }
+        if (record_status[0] != '\0') Port_inspector::error_line(record_status.data());
+        ImGui::TreePop();
+    }
+
+    const std::uint64_t now = World::tick_count();
+    std::size_t cached = 0;
+    lookups.for_each_cached(now, [&](const Network::Dns::Resolver::Cached&) { ++cached; });
+    // Steady: an answer that runs out leaves its row's place, and the ping below stays where it is.
+    Inspector_region::begin_steady("##dns cache");
+    ImGui::TextWrapped("DNS cache: %zu of %zu answers", cached, Network::Dns::Resolver::cache_size);
+    if (cached == 0 || !ImGui::BeginTable("##cache", 3, ImGuiTableFlags_Borders | ImGuiTableFlags_RowBg)) {
+        Inspector_region::end_steady();
+        return;
+    }
+    ImGui::TableSetupColumn("Name");
+    ImGui::TableSetupColumn("Address");
+    ImGui::TableSetupColumn("Ticks left");
+    ImGui::TableHeadersRow();
+    lookups.for_each_cached(now, [&](const Network::Dns::Resolver::Cached& c) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(Network::Dns::to_text(c.name).data());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(Network::to_text(c.address).data());
+        ImGui::TableNextColumn();
+        ImGui::Text("%llu", (unsigned long long)(c.expiry - now));
+    });
+    ImGui::EndTable();
+    Inspector_region::end_steady();
+}
+
 void Computer_ip::inspect_messages() {
     // "Message to" [address] "port" [number]: the address field takes what the line leaves.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -298,7 +562,7 @@ void Computer_ip::inspect_messages() {
                                      ImGui::GetContentRegionAvail().x - Port_inspector::picker_width() -
                                          ImGui::CalcTextSize("port").x - port_width -
                                          2 * style.ItemSpacing.x));
-    ImGui::InputTextWithHint("##message_to", "address", message_to.data(), message_to.size());
+    ImGui::InputTextWithHint("##message_to", "address or name", message_to.data(), message_to.size());
     ImGui::SameLine();
     Port_inspector::pick_ipv4_address("##message_pick", message_to);
     ImGui::SameLine();
@@ -331,6 +595,7 @@ void Computer_ip::inspect_messages() {
         else
             Port_inspector::error_line(message_status.data());
     }
+    if (message_sent) draw_lookup_line();
 
     if (refused_messages != 0)
         ImGui::TextWrapped("Messages refused: %llu; the last: %s", (unsigned long long)refused_messages,

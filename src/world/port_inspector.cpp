@@ -494,19 +494,16 @@ void Capture_section::start(Datalink::Interface& port) {
 // [SECTION] The network layer
 //-----------------------------------------------------------------------------
 
-void Network_section::draw(Network::Host& host, Datalink::Interface& port) {
-    draw_address(host, port);
-    draw_counts(host, port);
-    draw_arp_cache(host, port);
-}
-
-void Network_section::draw_address(Network::Host& host, Datalink::Interface& port) {
+bool Network_section::draw_address(Network::Host& host, Datalink::Interface& port, bool* obtain) {
     const Network::Host::Port* state = host.port(port);
     if (const auto now = state ? state->address : std::nullopt; now != shown) {
         field.fill('\0');
         if (now) std::snprintf(field.data(), field.size(), "%s", Network::to_text(*now).data());
         shown = now;
     }
+    const bool leased = obtain && *obtain;
+    if (leased) refusal = {};
+    ImGui::BeginDisabled(leased);
     field_width(address_field_width_em, "IPv4 address", "Set");
     if (ImGui::InputText("IPv4 address", field.data(), field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
         set(host, port);
@@ -514,7 +511,9 @@ void Network_section::draw_address(Network::Host& host, Datalink::Interface& por
     }
     ImGui::SameLine();
     if (ImGui::Button("Set")) set(host, port);
+    ImGui::EndDisabled();
     if (refusal[0] != '\0') error_line(refusal.data());
+    return obtain && ImGui::Checkbox("Obtain automatically (DHCP)", obtain);
 }
 
 void Network_section::draw_counts(const Network::Host& host, const Datalink::Interface& port) {

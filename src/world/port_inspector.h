@@ -159,15 +159,16 @@ Refusal_line set_ipv4_address(Network::Host& host, Datalink::Interface& port, st
 
 // The network layer, for any node with a host stack, after the capture: the port's "IPv4 address"
 // (typed, set by Return or "Set", cleared by setting an empty field), its datagram counts and its
-// ARP cache, in a table of fixed height that scrolls.
+// ARP cache, in a table of fixed height that scrolls. A computer's port has "Obtain automatically
+// (DHCP)" under its address: while it is checked, the field shows the lease's address and takes no
+// typing.
 class Network_section {
 public:
     static constexpr float address_field_width_em = 10.0f; // at most: less when the inspector is narrower
 
-    void draw(Network::Host& host, Datalink::Interface& port); // all three below, in order
-
-    // The parts, for a node that shows counts of its own between them.
-    void draw_address(Network::Host& host, Datalink::Interface& port);
+    // The parts, in order; a node shows counts of its own, or DHCP, between them.
+    // `obtain`, when given, is the checkbox's state; true when the user changed it.
+    bool draw_address(Network::Host& host, Datalink::Interface& port, bool* obtain = nullptr);
     static void draw_counts(const Network::Host& host, const Datalink::Interface& port);
     static void draw_arp_cache(const Network::Host& host, const Datalink::Interface& port);
 

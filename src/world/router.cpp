@@ -97,6 +97,7 @@ void Router::inspect_port(Router_port& port) {
     Port_inspector::destination(link.port_id());
     Port_inspector::address(link);
     port.network_view.draw_address(forwarding.host(), link);
+    port.dhcp_view.draw_server(forwarding.dhcp(), forwarding.host(), link);
     if (forwarding.host().port(link)) {
         const Network::Router::Counters c = forwarding.counters(link);
         Inspector_region::begin_steady("##router counts");

@@ -7,6 +7,7 @@
 
 #include "OSI/datalink/interface.h"
 #include "OSI/network/router.h"
+#include "world/dhcp_section.h"
 #include "world/node.h"
 #include "world/node_name.h"
 #include "world/port_inspector.h"
@@ -54,6 +55,7 @@ private:
         Datalink::Interface link;
         Port_inspector::Capture_section capture_view; // after `link`, whose tap it may be: released first
         Port_inspector::Network_section network_view;
+        Port_inspector::Dhcp_section dhcp_view;
     };
 
     void add_port(); // needs the router to be owned through a shared_ptr already

@@ -22,7 +22,7 @@ TEST(Examples, EachHasATitleAndADescriptionInTheOrderOfTheirFiles) {
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Two computers on a cable", "A switched LAN",
                                                 "Two networks and a router", "Three networks, two routers",
-                                                "A web page across two routers"}));
+                                                "A web page across two routers", "DHCP and DNS"}));
     EXPECT_TRUE(World::Internal::keys().empty()) << "listing opens nothing";
 }
 

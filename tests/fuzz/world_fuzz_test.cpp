@@ -1,12 +1,20 @@
 // The whole interface under seeded random input: mouse, wheel, keys, typed speeds, text sent from
 // computers' inspectors, frames sent to random addresses, random names, IPv4 addresses, gateways,
-// pings, trace routes, messages and routes typed into the network layer's fields, clicks on
-// labelled items, drags between pins and of nodes, with ticks in between, on a world the input
-// itself builds; taps open onto fake devices that give random frames (runts, giants, garbage) and
-// take or refuse what they are given. After every frame the world's invariants are checked.
+// pings, trace routes, messages and routes typed into the network layer's fields, DHCP pools, DNS
+// servers and records, clicks on labelled items, drags between pins and of nodes, random and
+// mutated DHCP and DNS packets handed to computers' and routers' ports, with ticks in between, on a
+// world the input itself builds; taps open onto fake devices that give random frames (runts,
+// giants, garbage) and take or refuse what they are given. After every frame the world's
+// invariants are checked. Apart from it, the DHCP and DNS clients and servers alone take mutated
+// packets by the thousand: every bad one counted.
 //
 //   FUZZ_FRAMES=100000 FUZZ_SEED=1234 netsandbox_fuzz    replays one run
+#include "OSI/application/dhcp_client.h"
+#include "OSI/application/dhcp_server.h"
+#include "OSI/application/dns_resolver.h"
+#include "OSI/application/dns_server.h"
 #include "OSI/application/lines.h"
+#include "OSI/datalink/frame.h"
 #include "OSI/network/checksum.h"
 #include "OSI/network/resolution.h"
 #include "OSI/physical/transceiver.h"
@@ -137,6 +145,92 @@ std::vector<int> ports_of(const std::shared_ptr<Node>& node) {
     return {};
 }
 
+// DHCP and DNS packets, good at first, then mutated: bytes flipped, cut, lengthened, pointers and
+// lengths of any value written in, or wholly random.
+class Packets {
+public:
+    explicit Packets(std::mt19937& t_rng) : rng(t_rng) {}
+
+    std::vector<std::uint8_t> dhcp() {
+        Network::Dhcp::Message m;
+        m.op = pick(2) ? Network::Dhcp::Op::request : Network::Dhcp::Op::reply;
+        m.type = Network::Dhcp::Type(1 + pick(8));
+        m.xid = std::uint32_t(rng());
+        m.broadcast = pick(2);
+        m.chaddr = Datalink::port_address(1 + pick(400));
+        m.ciaddr = some_ip();
+        m.yiaddr = some_ip();
+        if (pick(2)) m.requested_address = some_ip();
+        if (pick(2)) m.server_id = some_ip();
+        if (pick(2)) m.lease_time = std::uint32_t(pick(2) ? rng() : std::uint32_t(pick(200'000)));
+        if (pick(2)) m.subnet_mask = Network::Address{Network::mask(pick(33))};
+        if (pick(2)) m.router = some_ip();
+        if (pick(2)) m.dns_server = some_ip();
+        std::vector<std::uint8_t> b(Network::Dhcp::max_bytes);
+        b.resize(Network::Dhcp::write(m, b));
+        return mutated(std::move(b), Network::Dhcp::fixed_bytes);
+    }
+
+    std::vector<std::uint8_t> dns() {
+        Network::Dns::Message m;
+        m.id = std::uint16_t(rng());
+        m.response = pick(2);
+        m.opcode = std::uint8_t(pick(3) ? 0 : pick(16));
+        m.rcode = Network::Dns::Rcode(pick(6));
+        static constexpr const char* names[] = {"alice.lan", "bob.lan", "a.b.c.d.e", "x"};
+        m.question = Network::Dns::Question{*Network::Dns::parse_name(names[pick(4)]),
+                                            std::uint16_t(pick(3) ? 1 : pick(300)), 1};
+        m.answer_count = std::size_t(pick(4));
+        for (std::size_t i = 0; i < m.answer_count; ++i)
+            m.answers[i] = {*Network::Dns::parse_name(names[pick(4)]), 1, 1, std::uint32_t(pick(5000)),
+                            some_ip()};
+        if (pick(2))
+            m.edns = Network::Dns::Message::Edns{std::uint16_t(pick(5000)), std::uint8_t(pick(3)), 0};
+        std::vector<std::uint8_t> b(Network::Dns::max_udp_bytes);
+        b.resize(Network::Dns::write(m, b));
+        return mutated(std::move(b), Network::Dns::header_bytes);
+    }
+
+private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+    Network::Address some_ip() {
+        static constexpr std::uint32_t picks[] = {0,          0x0A000001, 0x0A000002,
+                                                  0x0A000064, 0x7F000001, 0xFFFFFFFF};
+        return {pick(3) ? picks[pick(6)] : std::uint32_t(rng())};
+    }
+    std::vector<std::uint8_t> mutated(std::vector<std::uint8_t> b, std::size_t fixed) {
+        const int how = pick(6);
+        if (how == 0) return b; // good, as sent
+        if (how == 1) {         // wholly random
+            b.resize(std::size_t(pick(600)));
+            for (auto& x : b) x = std::uint8_t(rng());
+            return b;
+        }
+        for (int n = 1 + pick(4); n > 0 && !b.empty(); --n) {
+            const std::size_t at = std::size_t(pick(int(b.size())));
+            switch (pick(4)) {
+            case 0:
+                b[at] = std::uint8_t(rng());
+                break;
+            case 1: // past the fixed part mostly: options and names
+                b.resize(std::size_t(
+                    pick(3) ? fixed + std::size_t(pick(int(b.size() - std::min(b.size(), fixed)) + 1))
+                            : std::size_t(pick(int(b.size())))));
+                break;
+            case 2:
+                b.insert(b.begin() + std::ptrdiff_t(at), std::size_t(1 + pick(8)), std::uint8_t(rng()));
+                break;
+            default: // a compression pointer, or a length, anywhere
+                b[at] = std::uint8_t(pick(2) ? 0xC0 | pick(64) : pick(256));
+                if (at + 1 < b.size()) b[at + 1] = std::uint8_t(rng());
+                break;
+            }
+        }
+        return b;
+    }
+    std::mt19937& rng;
+};
+
 class Fuzzer {
 public:
     explicit Fuzzer(unsigned seed) : rng(seed) {}
@@ -156,10 +250,11 @@ public:
             stderr,
             "world fuzz: %d nodes, %zu entries, %zu links, %ld ticks, %d ids, %llu bytes received, "
             "%llu frames accepted, %d nodes renamed, %d IPv4 addresses, %llu datagrams sent, %llu frames "
-            "through doors\n",
+            "through doors, %d DHCP and DNS packets handed in (%d bad, counted)\n",
             nodes(), World::Internal::keys().size(), World::Internal::links().size(), ticks, last_printed,
             (unsigned long long)bytes_received(), (unsigned long long)frames_accepted(), renamed(),
-            ip_addresses(), (unsigned long long)datagrams_sent(), (unsigned long long)door_frames());
+            ip_addresses(), (unsigned long long)datagrams_sent(), (unsigned long long)door_frames(), injected,
+            injected_bad);
     }
 
 private:
@@ -202,7 +297,10 @@ private:
         } else if (roll < 52) {
             send_some_frame();
         } else if (roll < 53) {
-            rename_something();
+            if (pick(2))
+                rename_something();
+            else
+                for (int n = 1 + pick(8); n > 0; --n) inject_some_packet();
         } else if (roll < 56) {
             fill_some_network_field();
         } else if (roll < 68) {
@@ -314,8 +412,11 @@ private:
                                                          "",
                                                          "300.1.1.1/8"};
         static constexpr const char* destinations[] = {
-            "10.0.0.1", "10.0.0.2", "10.0.0.3",  "10.0.0.9", "10.0.0.255", "255.255.255.255",
-            "10.0.1.1", "0.0.0.0",  "224.0.0.1", "10.0.0",   "",           "ten"};
+            "10.0.0.1",  "10.0.0.2", "10.0.0.3",  "10.0.0.9", "10.0.0.255", "255.255.255.255",
+            "10.0.1.1",  "0.0.0.0",  "224.0.0.1", "10.0.0",   "",           "ten",
+            "alice.lan", "bob.lan.", "a..b",      "-x.lan",   "10.0.0.100", "10.0.0.199"};
+        static constexpr const char* names[] = {"alice.lan", "bob.lan", "ALICE.LAN", "",
+                                                "a..b",      "x-.y",    "10.0.0.5"};
         static constexpr const char* ports[] = {"5000", "7", "0", "65535", "70000", "-3", "x"};
         static constexpr const char* route_destinations[] = {
             "10.0.1.0/24", "0.0.0.0/0", "10.0.0.0/8", "10.0.1.5/24", "10.0.2.0/33", "", "10.0.0.2/32", "any"};
@@ -325,11 +426,21 @@ private:
             std::span<const char* const> texts;
         };
         const Field fields[] = {
-            {"IPv4 address", "Set", port_addresses}, {"Gateway", "Set", destinations},
-            {"##ping_to", "Ping", destinations},     {"##ping_to", "Trace route", destinations},
-            {"##message_to", nullptr, destinations}, {"##message_port", nullptr, ports},
-            {"##message_text", "Send message", {}},  {"Destination", nullptr, route_destinations},
+            {"IPv4 address", "Set", port_addresses},
+            {"Gateway", "Set", destinations},
+            {"##ping_to", "Ping", destinations},
+            {"##ping_to", "Trace route", destinations},
+            {"##message_to", nullptr, destinations},
+            {"##message_port", nullptr, ports},
+            {"##message_text", "Send message", {}},
+            {"Destination", nullptr, route_destinations},
             {"Next hop", "Add route", destinations},
+            {"DNS server", "Set##dns", destinations},
+            {"Record name", nullptr, names},
+            {"Record address", "Add record", destinations},
+            {"First address", nullptr, destinations},
+            {"Last address", "Apply", destinations},
+            {"DNS server handed out", "Apply", destinations},
         };
         let_go();
         // Addresses first, a third of the time: nothing else goes anywhere without them.
@@ -364,6 +475,105 @@ private:
         const std::string_view label(field.label);
         const std::size_t button = label == "Gateway" || label == "Next hop" ? buttons.size() - 1 : index;
         if (button < buttons.size()) gui.click(buttons[button]->rect.GetCenter());
+    }
+
+    // A DHCP or DNS packet, perhaps mutated, in a frame to a computer's or router's addressed port,
+    // as if its closing flag came now: DHCP to either of its ports, DNS as a query to a computer
+    // that serves names or as an answer to a resolver's port. A bad one is counted where it lands.
+    void inject_some_packet() {
+        std::vector<std::pair<std::shared_ptr<Node>, int>> targets; // node, port
+        for (const int key : World::Internal::keys()) {
+            if (World::Internal::entry_at(key) != Entry::node) continue;
+            const auto node = World::Internal::node_at(key);
+            const auto* owner = dynamic_cast<const Port_owner*>(node.get());
+            const Network::Host* host = owner ? owner->host_stack() : nullptr;
+            if (!host) continue;
+            for (const auto& port : host->ports()) targets.emplace_back(node, port->link->port_id());
+        }
+        if (targets.empty()) return;
+        const auto& [node, port_id] = targets[std::size_t(pick(int(targets.size())))];
+        auto computer = std::dynamic_pointer_cast<Computer>(node);
+        auto router = std::dynamic_pointer_cast<Router>(node);
+        Datalink::Interface& link =
+            computer ? computer->port(port_id)->interface() : *router->interface(port_id);
+        const Network::Host& host = computer ? computer->network().host() : router->network().host();
+        const Network::Host::Port& state = *host.port(link);
+
+        // DNS only to an addressed port: a port without one takes DHCP's client port alone.
+        const bool dns = computer && state.address && pick(2);
+        const bool query = dns && computer->network().serving_names() && pick(2);
+        std::vector<std::uint8_t> payload = dns ? packets.dns() : packets.dhcp();
+        if (payload.size() > Network::Inbox::max_data) payload.resize(Network::Inbox::max_data);
+        std::uint16_t from = 0, to = 0;
+        if (dns) {
+            from = query ? 49152 : Network::Dns::port;
+            to = query ? Network::Dns::port : std::uint16_t(Network::Dns::Resolver::first_port + pick(4));
+        } else {
+            const bool to_server = pick(2);
+            from = to_server ? Network::Dhcp::client_port : Network::Dhcp::server_port;
+            to = to_server ? Network::Dhcp::server_port : Network::Dhcp::client_port;
+        }
+        const Network::Address own = state.address ? state.address->address : Network::limited_broadcast;
+        const Network::Address source{pick(2) ? 0u : 0x0A0000FEu};
+        // A query to a broadcast address is no DNS server's: it would land in the inbox.
+        const Network::Address destination = query || pick(2) ? own : Network::limited_broadcast;
+        std::vector<std::uint8_t> datagram(Network::Ipv4::header_bytes + Network::Udp::header_bytes +
+                                           payload.size());
+        Network::Udp::write({from, to, payload}, source, destination,
+                            std::span(datagram).subspan(Network::Ipv4::header_bytes));
+        Network::Ipv4::write_header({7, 64, Network::Ipv4::Protocol::udp, source, destination}, datagram);
+        Datalink::Frame_buffer frame;
+        const std::size_t length =
+            Datalink::build_frame(pick(2) ? Datalink::broadcast : link.address(),
+                                  Datalink::port_address(9999), Network::Ipv4::frame_type, datagram, frame);
+
+        const bool bad = dns ? Network::Dns::decode(payload).verdict != Network::Dns::Verdict::ok
+                             : Network::Dhcp::decode(payload).verdict != Network::Dhcp::Verdict::ok;
+        const std::uint64_t before = bad_counted(*node);
+        const bool reaches = state.address.has_value() || to == Network::Dhcp::client_port;
+        const auto bytes = std::span<const std::uint8_t>(frame.data(), length);
+        if (computer)
+            computer->port(port_id)->frame_received(link, bytes, World::tick_count());
+        else
+            router->network().frame_received(link, bytes, World::tick_count());
+        frames_sent = true; // answers carry any bytes
+        ++injected;
+        const std::uint64_t after = bad_counted(*node);
+        // Where it reached something that reads it: a DHCP client or server of that port, a
+        // resolver's lookup out, a DNS server.
+        if (bad && reaches && takes(*node, link, dns, to)) {
+            EXPECT_GT(after, before) << "a bad " << (dns ? "DNS" : "DHCP") << " packet not counted";
+            ++injected_bad;
+        }
+    }
+
+    // Whether something on `link` reads a packet to port `to`: a DHCP client or server of that port,
+    // a DNS server, a resolver's port (which counts what it cannot read, a lookup out or not).
+    static bool takes(Node& node, const Datalink::Interface& link, bool dns, std::uint16_t to) {
+        const Network::Dhcp::Service& dhcp = dhcp_of(node);
+        if (dns) return true;
+        return to == Network::Dhcp::client_port ? dhcp.client(link) != nullptr : dhcp.server(link) != nullptr;
+    }
+    static const Network::Dhcp::Service& dhcp_of(Node& node) {
+        if (auto* router = dynamic_cast<Router*>(&node)) return router->network().dhcp();
+        return dynamic_cast<Computer&>(node).network().dhcp();
+    }
+
+    // Bad DHCP and DNS messages the node counted, on all its ports.
+    static std::uint64_t bad_counted(Node& node) {
+        std::uint64_t n = 0;
+        auto& owner = dynamic_cast<Port_owner&>(node);
+        for (std::size_t i = 0; i < owner.port_count(); ++i) {
+            const Datalink::Interface& link = owner.port_at(i);
+            if (const auto* c = dhcp_of(node).client(link)) n += c->bad_messages();
+            if (const auto* s = dhcp_of(node).server(link)) n += s->counters().bad;
+        }
+        if (auto* computer = dynamic_cast<Computer*>(&node)) {
+            Computer_ip& ip = computer->network();
+            n += ip.resolver().bad_answers() + ip.dns_server().counters().formerr +
+                 ip.dns_server().counters().dropped;
+        }
+        return n;
     }
 
     // Buttons and keys the random input left down, released, as a user does before typing.
@@ -745,6 +955,7 @@ private:
     }
 
     std::mt19937 rng;
+    Packets packets{rng};
     StdoutLog log;
     // Random drags move windows off screen and collapse them; now and then the fuzzer puts them
     // back, as a user would, so that a long run keeps reaching every widget.
@@ -769,8 +980,90 @@ private:
     long now = 0, last_tick = 0, ticks = 0;
     int last_printed = 0;
     int checked_up_to = 0;
+    int injected = 0, injected_bad = 0;
 };
 } // namespace
+
+// The clients and servers alone, many thousand packets: each bad one counted once, and the tables
+// within their bounds whatever the packets say.
+TEST(PacketFuzz, MutatedDhcpAndDnsPacketsAreCountedAndNothingGrows) {
+    const unsigned seed = unsigned(env_number("FUZZ_SEED", long(std::time(nullptr))));
+    SCOPED_TRACE("replay with FUZZ_SEED=" + std::to_string(seed));
+    std::mt19937 rng(seed);
+    Packets packets(rng);
+    const long rounds = env_number("FUZZ_FRAMES", 3000) * 10;
+
+    Network::Dhcp::Client client(Datalink::port_address(7));
+    Network::Dhcp::Server server;
+    Network::Dhcp::Server::Settings pool;
+    pool.first = {0x0A000064};
+    pool.last = {0x0A0000C7};
+    server.set(pool);
+    const Network::Port_address own{{0x0A000001}, 24};
+    Network::Dns::Server names;
+    ASSERT_EQ(names.add("alice.lan", "10.0.0.2")[0], '\0');
+    struct Quiet final : Network::Dns::Resolver_user {
+        void send_query(Network::Address, std::uint16_t, std::span<const std::uint8_t>,
+                        std::uint64_t) override {}
+        void resolved(const Network::Dns::Result&, std::uint64_t) override {}
+    } quiet;
+    Network::Dns::Resolver resolver(quiet);
+    resolver.set_server(Network::Address{0x0A000035});
+
+    std::uint64_t tick = 0, bad_dhcp = 0, bad_dns = 0;
+    client.start(tick);
+    for (long i = 0; i < rounds; ++i) {
+        tick += 1 + std::uint64_t(rng() % 5000);
+        client.timers(tick);
+        if (i % 7 == 0) resolver.resolve(*Network::Dns::parse_name("alice.lan"), int(i % 3), tick);
+        resolver.timers(tick);
+
+        const std::vector<std::uint8_t> d = packets.dhcp();
+        const Network::Dhcp::Decoded decoded = Network::Dhcp::decode(d);
+        const bool bad_d = decoded.verdict != Network::Dhcp::Verdict::ok;
+        bad_dhcp += bad_d;
+        const std::uint64_t client_bad = client.bad_messages(), server_bad = server.counters().bad;
+        client.received(d, tick);
+        server.received(d, own, tick);
+        if (bad_d) {
+            ASSERT_EQ(client.bad_messages() - client_bad, 1u) << "the client counts each bad message";
+        }
+        ASSERT_EQ(server.counters().bad - server_bad,
+                  std::uint64_t(bad_d || decoded.message.op != Network::Dhcp::Op::request));
+        ASSERT_LE(server.leases().size(), Network::Dhcp::Server::capacity);
+        for (const auto& l : server.leases())
+            ASSERT_TRUE(l.client == Datalink::Address{} ||
+                        (l.address >= pool.first && l.address <= pool.last));
+
+        const std::vector<std::uint8_t> q = packets.dns();
+        const bool bad_q = Network::Dns::decode(q).verdict != Network::Dns::Verdict::ok;
+        bad_dns += bad_q;
+        const std::uint64_t refused = names.counters().formerr + names.counters().dropped;
+        const std::uint64_t resolver_bad = resolver.bad_answers();
+        std::vector<std::uint8_t> out(Network::Dns::max_udp_bytes);
+        const std::size_t length = names.answer(q, out);
+        ASSERT_LE(length, Network::Dns::max_udp_bytes);
+        if (length > 0) {
+            ASSERT_EQ(Network::Dns::decode(std::span(out).first(length)).verdict, Network::Dns::Verdict::ok)
+                << "an answer this server wrote reads back";
+        }
+        if (bad_q) {
+            ASSERT_EQ(names.counters().formerr + names.counters().dropped - refused, 1u)
+                << "a bad query is answered FORMERR, or dropped when it is a response or has no header";
+        }
+        resolver.received(Network::Address{0x0A000035}, Network::Dns::port,
+                          Network::Dns::Resolver::first_port, q, tick);
+        if (bad_q) {
+            ASSERT_EQ(resolver.bad_answers() - resolver_bad, 1u);
+        }
+    }
+    EXPECT_GT(bad_dhcp, 0u);
+    EXPECT_GT(bad_dns, 0u);
+    std::fprintf(stderr,
+                 "packet fuzz: %ld rounds, %llu bad DHCP, %llu bad DNS, %zu leases, %llu offers, %llu acks\n",
+                 rounds, (unsigned long long)bad_dhcp, (unsigned long long)bad_dns, server.leases().size(),
+                 (unsigned long long)server.counters().offers, (unsigned long long)server.counters().acks);
+}
 
 TEST(WorldFuzz, RandomInputKeepsTheWorldsInvariants) {
     const long frames = env_number("FUZZ_FRAMES", 3000);

@@ -135,6 +135,7 @@ bool Network::trace_route(const Computer& c, const char* to) {
 
 bool Network::send_message(const Computer& c, const char* to, const char* text, const char* port) {
     inspect(c);
+    if (!scroll_inspector_to("Send message")) return false;
     const Item* to_field = gui.find("##message_to", "Inspect Node");
     if (!to_field) return false;
     gui.fill(*to_field, to);
@@ -147,6 +148,63 @@ bool Network::send_message(const Computer& c, const char* to, const char* text, 
 bool Network::set_address(const Router& r, const char* text, std::size_t port) {
     inspect(r);
     return fill_and_press("IPv4 address", text, "Set", port, port);
+}
+
+bool Network::obtain_address(const Computer& c, std::size_t port) {
+    inspect(c);
+    const auto boxes = gui.find_all("Obtain automatically (DHCP)", "Inspect Node");
+    if (port >= boxes.size()) return false;
+    gui.click(boxes[port]->rect.GetCenter());
+    return true;
+}
+
+bool Network::open(const char* label, const char* inside, std::size_t index) {
+    std::vector<const Item*> nodes; // by the beginning of their label: "DHCP server on port 4"
+    for (const Item& item : gui.items())
+        if (item.window == "Inspect Node" && item.label.starts_with(label)) nodes.push_back(&item);
+    if (index >= nodes.size()) return false;
+    if (gui.find_all(inside, "Inspect Node").size() > index) return true;
+    gui.click(nodes[index]->rect.GetCenter());
+    return gui.find_all(inside, "Inspect Node").size() > index;
+}
+
+bool Network::serve_dhcp(const char* first, const char* last, const char* dns, std::size_t served) {
+    if (!open("DHCP server", "First address", served)) return false;
+    gui.fill(*gui.find_all("First address", "Inspect Node")[0], first);
+    gui.fill(*gui.find_all("Last address", "Inspect Node")[0], last);
+    if (dns) gui.fill(*gui.find_all("DNS server handed out", "Inspect Node")[0], dns);
+    const Item* box = gui.find("Serve addresses", "Inspect Node");
+    if (!box) return false;
+    gui.click(box->rect.GetCenter());
+    return true;
+}
+
+bool Network::serve_dhcp(const Computer& c, const char* first, const char* last, const char* dns,
+                         std::size_t served) {
+    inspect(c);
+    return serve_dhcp(first, last, dns, served);
+}
+
+bool Network::serve_dhcp(const Router& r, const char* first, const char* last, const char* dns,
+                         std::size_t served) {
+    inspect(r);
+    return serve_dhcp(first, last, dns, served);
+}
+
+bool Network::set_dns_server(const Computer& c, const char* address) {
+    inspect(c);
+    return fill_and_press("DNS server", address, "Set##dns");
+}
+
+bool Network::add_record(const Computer& c, const char* name, const char* address) {
+    inspect(c);
+    if (!open("Names this computer serves", "Record name")) return false;
+    if (!c.network_layer()->serving_names() && !gui.click("Answer queries (UDP port 53)", "Inspect Node"))
+        return false;
+    const Item* field = gui.find("Record name", "Inspect Node");
+    if (!field) return false;
+    gui.fill(*field, name);
+    return fill_and_press("Record address", address, "Add record");
 }
 
 bool Network::add_route(const Router& r, const char* destination, const char* next_hop) {

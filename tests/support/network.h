@@ -76,11 +76,27 @@ public:
     // The same until the item labelled `label` is wholly in view.
     bool scroll_inspector_to(const char* label);
 
+    // DHCP and DNS through the inspector. A computer port's "Obtain automatically (DHCP)" turned
+    // on; a DHCP server started on the `served`-th port that shows a "DHCP server" section (the
+    // ports with a fixed address), with that pool and, when given, the DNS server it hands out;
+    // the computer's "DNS server"; its DNS server turned on, a record added.
+    bool obtain_address(const Computer& c, std::size_t port = 0);
+    bool serve_dhcp(const Computer& c, const char* first, const char* last, const char* dns = nullptr,
+                    std::size_t served = 0);
+    bool serve_dhcp(const Router& r, const char* first, const char* last, const char* dns = nullptr,
+                    std::size_t served = 0);
+    bool set_dns_server(const Computer& c, const char* address);
+    bool add_record(const Computer& c, const char* name, const char* address);
+
 private:
     void add_ports(int ports);
     // Fills the `index`-th field labelled `field`, then clicks the `index`-th button `button`.
     bool fill_and_press(const char* field, const char* text, const char* button, std::size_t index = 0,
                         std::size_t button_index = 0);
+    // Opens the `index`-th tree node whose label begins with `label`, unless `inside`, a field in
+    // it, shows already.
+    bool open(const char* label, const char* inside, std::size_t index = 0);
+    bool serve_dhcp(const char* first, const char* last, const char* dns, std::size_t served);
 
     Gui& gui;
 };

@@ -27,7 +27,8 @@ share/netsandbox/examples/1-two-computers-on-a-cable.netsandbox
 share/netsandbox/examples/2-a-switched-lan.netsandbox
 share/netsandbox/examples/3-two-networks-and-a-router.netsandbox
 share/netsandbox/examples/4-three-networks-two-routers.netsandbox
-share/netsandbox/examples/5-a-web-page-across-two-routers.netsandbox"
+share/netsandbox/examples/5-a-web-page-across-two-routers.netsandbox
+share/netsandbox/examples/6-dhcp-and-dns.netsandbox"
 
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | sort); }
 

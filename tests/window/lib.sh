@@ -546,13 +546,14 @@ inspect_routed() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 
 
 # A computer's inspector, four notches down (the scroll stays as the next computer is inspected):
 # its port's "IPv4 address", then, two notches further, "Gateway", which must lie in the port's
-# subnet: set second, below the port's counts and ARP cache, which come in between once the port
-# has an address. At its bottom: the ping's field, "Ping", "Trace route" and the lines'
-# "Copy", which the heading "Trace route, the last lines:" puts further right. The router's
-# inspector fits: the second port's field first, as the first's counts would push it down.
+# subnet: set second, below the port's "Obtain automatically (DHCP)", "DHCP server on port N",
+# counts and ARP cache, which come in between once the port has an address. At its bottom: the
+# ping's field, "Ping", "Trace route" and the lines' "Copy", which the heading "Trace route, the
+# last lines:" puts further right. The router's inspector fits: the second port's field first, as
+# the first's counts would push it down.
 ipv4_field="80 447"
 ipv4_field_further="80 317" # two notches further down
-gateway_field="80 516"
+gateway_field="80 562"
 router_second_field="80 464"
 router_first_field="80 380"
 ping_field="180 303"

@@ -18,11 +18,11 @@ scroll_inspector_up() {
   settle
 }
 # A computer's inspector, from its end four notches up: "Web server", then "Fetch" and its URL
-# field, above the ping.
-web_server_box="29 491"
-fetch_field="180 535"
-fetch_button="364 535"
-copy_fetch_button="370 558" # at the right edge of the line below the field
+# field, above the DNS server and the ping.
+web_server_box="29 445"
+fetch_field="180 489"
+fetch_button="364 489"
+copy_fetch_button="370 512" # at the right edge of the line below the field
 scroll_inspector 30
 scroll_inspector_up 4
 click $web_server_box

@@ -202,12 +202,12 @@ TEST_F(Names, ThePickersOfferEveryOtherPortInTheWorld) {
     gui.frame();
     const ImGuiWindow* inspector = ImGui::FindWindowByName("Inspect Node");
     gui.mouse_move(inspector->Rect().GetCenter());
-    // Down, a notch at a time, until the second port's "To" shows (the computer's network layer
-    // follows its ports).
+    // Down, a notch at a time, until the second port's "To" shows whole (the computer's network
+    // layer follows its ports).
     const ImGuiID first_to = gui.find("To", "Inspect Node")->id;
     const auto second_to_shown = [&] {
         for (const Harness::Item* to : gui.find_all("To", "Inspect Node"))
-            if (to->id != first_to) return true;
+            if (to->id != first_to && inspector->InnerRect.Contains(to->rect)) return true;
         return false;
     };
     for (int notch = 0; notch < 40 && !second_to_shown(); ++notch) {

@@ -1,7 +1,7 @@
 // A web server and a fetch between two computers across a router, set up and read through their
 // inspectors as a user does: the page shown with its status line, header fields, bytes and ticks;
 // tshark reads the routers' captures as HTTP, nothing malformed, every checksum good. And a fetch
-// that cannot go, or finds no server, says why.
+// that cannot go, or finds no server, says why; a host name is resolved first.
 #include "cables/TP4.h"
 #include "world/computer.h"
 #include "world/router.h"
@@ -123,13 +123,31 @@ TEST_F(Web_page, AFetchThatCannotGoOrFindsNoServerSaysWhy) {
     const std::pair<const char*, const char*> cases[] = {
         {"http://10.0.2.2/", "Fetch failed: connection refused"},
         {"https://10.0.2.2/", "Fetch failed: only http:// URLs can be fetched"},
-        {"http://server/", "Fetch failed: cannot resolve server: this computer knows no names"},
+        {"http://server/", "Fetch failed: server: no DNS server is set"},
         {"http://10.0.1.2/", "Fetch failed: 10.0.1.2 is this computer's own address"},
         {"http://10.0.9.9:8080/", "Fetch failed: connection timed out"},
     };
     for (const auto& [url, message] : cases) {
         fetch(url, 40'000'000);
         EXPECT_NE(gui.frame_text().find(message), std::string::npos)
+            << url << ": " << a->network().last_fetch().error();
+    }
+}
+
+TEST_F(Web_page, AHostNameIsResolvedFirstThroughTheDnsServer) {
+    ASSERT_TRUE(net.add_record(*b, "bob.lan", "10.0.2.2"));
+    ASSERT_TRUE(net.set_dns_server(*a, "10.0.2.2"));
+    b->network().start_web_server(80, World::tick_count());
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://bob.lan/", "HTTP/1.1 200 OK"},
+        {"http://carol.lan/", "Fetch failed: carol.lan: name not found"},
+    };
+    for (const auto& [url, shown] : cases) {
+        fetch(url, 0);
+        for (int i = 0; i < 200'000 && a->network().resolving(); ++i) World::step();
+        for (int i = 0; i < 2'000'000 && a->network().last_fetch().running(); ++i) World::step();
+        gui.frame();
+        EXPECT_NE(gui.frame_text().find(shown), std::string::npos)
             << url << ": " << a->network().last_fetch().error();
     }
 }

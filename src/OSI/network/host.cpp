@@ -22,15 +22,20 @@ Host::Host(Host_user& t_user, Subnets t_subnets) : user(t_user), subnets(t_subne
 // [SECTION] Addresses
 //-----------------------------------------------------------------------------
 
+void Host::open(Datalink::Interface& link) {
+    if (port(link)) return;
+    all.push_back(std::make_unique<Port>(link));
+    user.port_made(all.size() - 1);
+}
+
 Refusal Host::set_address(Datalink::Interface& link, std::optional<Port_address> a) {
     if (const Refusal r = a ? refusal_of(*a) : Refusal::none; r != Refusal::none) return r;
     if (a && overlapping(link, a->subnet())) return Refusal::overlapping_subnet;
     auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
     if (it == all.end()) {
         if (!a) return Refusal::none;
-        all.push_back(std::make_unique<Port>(link));
+        open(link);
         it = all.end() - 1;
-        user.port_made(all.size() - 1);
     }
     Port& p = **it;
     if (p.address == a) return Refusal::none;
@@ -168,8 +173,13 @@ void Host::frame_received(Datalink::Interface& link, std::span<const std::uint8_
                           std::uint64_t tick) {
     advance(tick);
     const auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
-    if (it == all.end() || !(*it)->address) return;
+    if (it == all.end()) return;
     const Datalink::Frame_view view(frame);
+    if (!(*it)->address) {
+        if (view.type() == Ipv4::frame_type)
+            unaddressed_received(std::size_t(it - all.begin()), view.payload(), tick);
+        return;
+    }
     if (view.type() == Arp::frame_type) arp_received(**it, view.payload(), tick);
     if (view.type() == Ipv4::frame_type) ipv4_received(std::size_t(it - all.begin()), view.payload(), tick);
 }
@@ -219,8 +229,28 @@ void Host::ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes,
         return;
     }
     if (d.header.protocol == Ipv4::Protocol::icmp) icmp_received(p, d, tick);
-    if (d.header.protocol == Ipv4::Protocol::udp) udp_received(p, d, tick);
+    if (d.header.protocol == Ipv4::Protocol::udp) udp_received(index, d, tick);
     if (d.header.protocol == Ipv4::Protocol::tcp) tcp_received(p, d, tick);
+}
+
+// A port without an address takes one kind of datagram: UDP to DHCP's client port, whatever its
+// destination, since a server may answer to the address it offers (RFC 2131 4.1).
+void Host::unaddressed_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick) {
+    constexpr std::uint16_t dhcp_client_port = 68;
+    Port& p = *all[index];
+    const Ipv4::Decoded d = Ipv4::decode(bytes);
+    if (d.verdict != Ipv4::Verdict::ok || d.header.protocol != Ipv4::Protocol::udp) {
+        if (Ipv4::is_bad(d.verdict)) ++p.counters.bad;
+        return;
+    }
+    const Udp::Decoded u = Udp::decode(d.payload, d.header.source, d.header.destination);
+    if (u.verdict != Udp::Verdict::ok) {
+        ++p.counters.bad;
+        return;
+    }
+    if (u.datagram.destination_port != dhcp_client_port) return;
+    ++p.counters.datagrams_in;
+    user.udp_received_on(index, d.header, u.datagram, tick);
 }
 
 // Echo requests to one of this host's addresses are answered with their identifier, sequence and
@@ -240,13 +270,13 @@ void Host::icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
     send_icmp(d.header.source, reply, tick, Ipv4::default_ttl, d.header.destination);
 }
 
-void Host::udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick) {
+void Host::udp_received(std::size_t index, const Ipv4::Decoded& d, std::uint64_t tick) {
     const Udp::Decoded u = Udp::decode(d.payload, d.header.source, d.header.destination);
     if (u.verdict != Udp::Verdict::ok) {
-        ++p.counters.bad;
+        ++all[index]->counters.bad;
         return;
     }
-    user.udp_received(d.header, u.datagram, tick);
+    user.udp_received_on(index, d.header, u.datagram, tick);
 }
 
 // TCP has no broadcast: a segment to a broadcast address is dropped. One that nothing takes is
@@ -301,6 +331,17 @@ Host::Sent Host::send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick
     const std::size_t length = Udp::write(d, r->source, to, std::span(buffer).subspan(Ipv4::header_bytes));
     const Ipv4::Fields f{identification++, Ipv4::default_ttl, Ipv4::Protocol::udp, r->source, to};
     return transmit(*r, f, std::span(buffer.data(), Ipv4::header_bytes + length), tick);
+}
+
+Host::Sent Host::send_udp_on(Datalink::Interface& link, Address source, Address to,
+                             const Datalink::Address& hardware, const Udp::Datagram& d, std::uint64_t tick) {
+    const auto it = std::find_if(all.begin(), all.end(), [&](const auto& p) { return p->link == &link; });
+    if (it == all.end()) return Sent::no_route;
+    Ipv4::Datagram_buffer buffer;
+    const std::size_t length = Udp::write(d, source, to, std::span(buffer).subspan(Ipv4::header_bytes));
+    const std::span<std::uint8_t> datagram(buffer.data(), Ipv4::header_bytes + length);
+    Ipv4::write_header({identification++, Ipv4::default_ttl, Ipv4::Protocol::udp, source, to}, datagram);
+    return send_frame(**it, hardware, Ipv4::frame_type, datagram, tick) ? Sent::sent : Sent::queue_full;
 }
 
 Host::Sent Host::send_tcp(Address from, Address to, const Tcp::Segment& s, std::uint64_t tick) {

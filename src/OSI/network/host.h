@@ -51,6 +51,12 @@ public:
     // requests), and every good UDP datagram for it.
     virtual void icmp_received(const Ipv4::Header& ip, const Icmp::Message& m, std::uint64_t tick) = 0;
     virtual void udp_received(const Ipv4::Header& ip, const Udp::Datagram& d, std::uint64_t tick) = 0;
+    // The same with the port it came in on (an index into Host::ports()), for a user that serves
+    // each port apart (DHCP); a port without an address passes on DHCP's client port alone.
+    virtual void udp_received_on(std::size_t, const Ipv4::Header& ip, const Udp::Datagram& d,
+                                 std::uint64_t tick) {
+        udp_received(ip, d, tick);
+    }
     // A good TCP segment to one of this host's own addresses. False when nothing took it (no TCP
     // here, or no connection nor listener for it): the stack answers it with a RST (Tcp::reset_for).
     virtual bool tcp_received(const Ipv4::Header&, const Tcp::Segment&, std::uint64_t) { return false; }
@@ -99,6 +105,9 @@ public:
     // distinct), then set, or cleared by nullopt. A change forgets the port's ARP cache and drops
     // the datagrams waiting on it.
     Refusal set_address(Datalink::Interface& link, std::optional<Port_address> a);
+    // The port's state made, without an address: a DHCP client's port, which sends and takes
+    // DHCP's datagrams before it has one (RFC 2131 4.1).
+    void open(Datalink::Interface& link);
     // The message shown for refusal `r` of set_address(link, a): an overlap names the port and
     // the subnet it overlaps.
     Message message(Refusal r, const Datalink::Interface& link, const Port_address& a) const;
@@ -149,6 +158,10 @@ public:
     Sent send_icmp(Address to, const Icmp::Message& m, std::uint64_t tick,
                    std::uint8_t ttl = Ipv4::default_ttl, std::optional<Address> source = std::nullopt);
     Sent send_udp(Address to, const Udp::Datagram& d, std::uint64_t tick);
+    // Out of `link` alone, from `source` (0.0.0.0 too) to `to` in a frame to `hardware`, without
+    // routing or ARP: DHCP's messages to and from a port without an address. The port is open.
+    Sent send_udp_on(Datalink::Interface& link, Address source, Address to, const Datalink::Address& hardware,
+                     const Udp::Datagram& d, std::uint64_t tick);
     // A TCP segment from `from`, one of this host's addresses, out the way the routing table gives.
     Sent send_tcp(Address from, Address to, const Tcp::Segment& s, std::uint64_t tick);
     // The address of the port a datagram to `to` would leave by; none without a route.
@@ -188,7 +201,8 @@ private:
     void arp_received(Port& p, std::span<const std::uint8_t> packet, std::uint64_t tick);
     void ipv4_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick);
     void icmp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
-    void udp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
+    void udp_received(std::size_t index, const Ipv4::Decoded& d, std::uint64_t tick);
+    void unaddressed_received(std::size_t index, std::span<const std::uint8_t> bytes, std::uint64_t tick);
     void tcp_received(Port& p, const Ipv4::Decoded& d, std::uint64_t tick);
 
     // What every tick reads comes first.

@@ -16,6 +16,7 @@
 // first given an address, a user's action; after that nothing allocates.
 #pragma once
 
+#include "OSI/application/dhcp_service.h"
 #include "OSI/network/host.h"
 
 #include <cstddef>
@@ -49,6 +50,9 @@ public:
 
     Host& host() { return stack; }
     const Host& host() const { return stack; }
+    // DHCP servers on the router's ports, each serving its own link (no relay).
+    Dhcp::Service& dhcp() { return dhcp_servers; }
+    const Dhcp::Service& dhcp() const { return dhcp_servers; }
 
     // Every whole, good frame the port's line delivered: to the port's hardware address or to
     // broadcast, IPv4 and ARP go to the host stack; other types are counted (other_frames) and
@@ -71,6 +75,10 @@ private:
     void timers(std::uint64_t) override {}
     void icmp_received(const Ipv4::Header&, const Icmp::Message&, std::uint64_t) override {}
     void udp_received(const Ipv4::Header&, const Udp::Datagram&, std::uint64_t) override {}
+    void udp_received_on(std::size_t port, const Ipv4::Header& ip, const Udp::Datagram& d,
+                         std::uint64_t tick) override {
+        dhcp_servers.udp(port, ip, d, tick);
+    }
     void gave_up(std::span<const std::uint8_t> datagram, std::size_t came_in, std::uint64_t tick) override;
     void not_for_host(std::size_t port, const Ipv4::Decoded& d, std::uint64_t tick) override;
     void port_made(std::size_t port) override;
@@ -83,6 +91,7 @@ private:
                 std::optional<Address> source, std::uint64_t tick);
 
     Host stack;
+    Dhcp::Service dhcp_servers{stack};
     std::vector<Counters> counts; // the router's own, by port index; the stack's are added on reading
     bool link_broadcast = false;  // the frame being handled went to the broadcast hardware address
 };
