@@ -17,18 +17,23 @@ scroll_inspector_up() {
   for _ in $(seq "$1"); do xdotool click 4; done
   settle
 }
-# A computer's inspector, from its end four notches up: "Web server", then "Fetch" and its URL
-# field, above the DNS server and the ping.
-web_server_box="29 445"
-fetch_field="180 489"
-fetch_button="364 489"
-copy_fetch_button="370 512" # at the right edge of the line below the field
-scroll_inspector 30
-scroll_inspector_up 4
+# A computer's inspector, from its top seven notches down: "Web server", then "Fetch" and its URL
+# field, below the port's steady counts and ARP table and the gateway, which keep their height.
+scroll_inspector_top() {
+  point 200 500
+  settle
+  for _ in $(seq 30); do xdotool click 4; done
+  settle
+  scroll_inspector 7
+}
+web_server_box="29 519"
+fetch_field="180 562"
+fetch_button="364 562"
+copy_fetch_button="370 585" # at the right edge of the line below the field
+scroll_inspector_top
 click $web_server_box
 inspect_routed 0
-scroll_inspector 30
-scroll_inspector_up 4
+scroll_inspector_top
 click $fetch_field
 xdotool type --delay 20 http://10.0.2.2/
 settle
@@ -43,10 +48,11 @@ Content-Length: 8\r
 Connection: close\r
 \r
 It works$' <<<"$copied_lines" || fail "the fetch copied \"$copied_lines\""
-# A's connection, in its plot: one notch up from the end, "Plot of a connection" above the ping.
-scroll_inspector 30
-scroll_inspector_up 1
-plot_node="30 343"
+# A's connection, in its plot: "Plot of a connection" below the response and the connections,
+# sixteen notches from the inspector's top.
+scroll_inspector_top
+scroll_inspector 9
+plot_node="30 395"
 click_waiting $plot_node
 sleep 0.3
 click_waiting $fast_forward_box
