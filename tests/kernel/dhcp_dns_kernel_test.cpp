@@ -107,21 +107,6 @@ struct Peer : testing::Test {
         ASSERT_EQ(run({"ip", "link", "set", "nsb0", "up"}), 0);
     }
 
-    // Ticks the world, 1000 at a time, until `done` holds: at most `seconds` of wall-clock time
-    // and 100 million ticks. True when it held.
-    static bool tick_until(const std::function<bool()>& done, double seconds = 20.0) {
-        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-        for (long chunk = 0; chunk < 100'000; ++chunk) {
-            if (done()) return true;
-            if (Clock::now() > until) return false;
-            for (int i = 0; i < 1000; ++i) World::step();
-        }
-        return done();
-    }
-    // Ticks while a kernel tool runs.
-    static bool tick_while(Tool& t, double seconds = 20.0) {
-        return tick_until([&] { return !t.running(); }, seconds);
-    }
     const Client* client() const {
         return a->network().dhcp().client(a->port(a->port_ids()[0])->interface());
     }

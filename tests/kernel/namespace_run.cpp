@@ -4,8 +4,11 @@
 // Index of this file:
 // [SECTION] Tools: programs run from the test, their output in a file
 // [SECTION] Outside: the namespace, made and removed around a run of the test inside it
+// [SECTION] Inside: the world ticked while the kernel's side works
 
 #include "namespace_run.h"
+
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -174,5 +177,22 @@ void run_inside_a_namespace(std::initializer_list<const char*> tools, const char
     EXPECT_EQ(status, 0) << "the run inside " << ns.name
                          << " failed (-1: it was ended by a signal, or killed "
                          << "after " << inside_limit.count() << " s)";
+}
+//-----------------------------------------------------------------------------
+// [SECTION] Inside: the world ticked while the kernel's side works
+//-----------------------------------------------------------------------------
+
+bool tick_until(const std::function<bool()>& done, double seconds) {
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    for (long chunk = 0; chunk < 100'000; ++chunk) {
+        if (done()) return true;
+        if (Clock::now() > until) return false;
+        for (int i = 0; i < 1000; ++i) World::step();
+    }
+    return done();
+}
+
+bool tick_while(Tool& t, double seconds) {
+    return tick_until([&] { return !t.running(); }, seconds);
 }
 } // namespace Kernel_peer

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
@@ -44,6 +45,11 @@ private:
 
 // Runs a command to its end (at most 10 s); its exit status, its output in `out` when given.
 int run(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// Ticks the world, 1000 at a time, until `done` holds: at most `seconds` of wall-clock time and
+// 100 million ticks. True when it held.
+bool tick_until(const std::function<bool()>& done, double seconds = 20.0);
+bool tick_while(Tool& t, double seconds = 20.0); // ticks while a kernel tool runs
 
 // Whether this process is the run inside a namespace.
 bool inside();
