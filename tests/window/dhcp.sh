@@ -6,45 +6,8 @@
 source "$(dirname "$0")/lib.sh"
 need_display
 
-source "$(dirname "$0")/lib.sh"
-need_display
-
 start_app
-read -r title_x title_y <<<"$node_title"
-click 66 61 # "Add Computer": A, its port 2; it stays where new nodes come
-wait_line "id: 1"
-click $add_port_button
-wait_line "id: 2"
-click 151 170 # "Add Router": the router, its ports 4 and 5
-wait_line "id: 3"
-click $add_port_button
-wait_line "id: 4"
-click $add_port_button
-wait_line "id: 5"
-router_down=140
-drag "$title_x" "$title_y" "$title_x" $((title_y + router_down))
-click 66 61 # B, its port 7
-wait_line "id: 6"
-click $add_port_button
-wait_line "id: 7"
-b_down=300
-drag "$title_x" "$title_y" "$title_x" $((title_y + b_down))
-right=250 # the TP4s this far right, one beside A, one beside B
-click 35 101 # "TP4": id 8, pins 9 and 10, key 11
-wait_line "id: 11"
-drag "$title_x" "$title_y" $((title_x + right)) "$title_y"
-click 35 101 # id 12, pins 13 and 14, key 15
-wait_line "id: 15"
-drag "$title_x" "$title_y" $((title_x + right)) $((title_y + b_down))
-# The router's second pin is a row below its first.
-router_pin_y=$((output_pin_y + router_down))
-tp4_left=$((rj45_x + right))
-drag $output_pin_x $output_pin_y $tp4_left $rj45_first_y                           # A into pin 1
-drag $output_pin_x $router_pin_y $((tp4_left + tp4_width)) $rj45_second_y             # router port 4
-drag $output_pin_x $((router_pin_y + 17)) $tp4_left $((rj45_first_y + b_down))    # router port 5
-drag $output_pin_x $((output_pin_y + b_down)) $((tp4_left + tp4_width)) $((rj45_second_y + b_down)) # B into pin 2
-
-inspect() { click 671 $((output_pin_y - 22 + $1)); } # a node's body, $1 below A's
+build_routed_network
 # The mouse wheel over "Inspect Node", $1 notches down (negative: up), the pointer in its left
 # padding, over no child view that could take the wheel.
 scroll_inspector() {
@@ -95,7 +58,7 @@ record_name="100 400"
 record_address="100 423"
 fast_forward_box="73 215"
 
-inspect $router_down
+inspect_routed $router_down
 scroll_inspector -30
 scroll_inspector 4
 type_into 10.0.2.1/24 $router_second_field
@@ -109,11 +72,11 @@ scroll_inspector 3
 click $port_5_server
 click $port_5_serve
 
-inspect 0
+inspect_routed 0
 scroll_inspector -30
 scroll_inspector 4
 click $obtain_box
-inspect $b_down
+inspect_routed $b_down
 scroll_inspector -30
 scroll_inspector 4
 click $obtain_box
@@ -131,7 +94,7 @@ click $answer_box
 type_into b.lan $record_name
 type_into 10.0.2.100 $record_address
 
-inspect 0
+inspect_routed 0
 scroll_inspector 30
 type_into b.lan $ping_field # Return pings, as "Ping" does
 click_waiting $fast_forward_box
